@@ -1,0 +1,15 @@
+#pragma once
+// The modal about box.
+
+#include "../platform/dialog.h"
+#include "about_text_edit.h"
+
+class AboutDialog : public platform::Dialog {
+ public:
+  AboutDialog(platform::WindowObject* parent, std::string_view templateName);
+
+  void SetupWindow() override;
+  void HandleOk(platform::Message& message);
+
+  AboutTextEdit* AboutText;
+};

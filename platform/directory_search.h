@@ -1,0 +1,45 @@
+#pragma once
+// Directory search in the DOS manner: find-first with a pattern and an
+// attribute mask, then find-next, each record owning its own state.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr unsigned FA_RDONLY = 0x01;
+inline constexpr unsigned FA_HIDDEN = 0x02;
+inline constexpr unsigned FA_SYSTEM = 0x04;
+inline constexpr unsigned FA_LABEL = 0x08;
+inline constexpr unsigned FA_DIREC = 0x10;
+inline constexpr unsigned FA_ARCH = 0x20;
+
+class DirectoryStream;  // The open listing behind a record.
+
+// One directory entry and the state for fetching the next.
+struct FindRecord {
+  FindRecord();
+  ~FindRecord();
+  FindRecord(FindRecord&&) noexcept;
+  FindRecord& operator=(FindRecord&&) noexcept;
+
+  unsigned attributes = 0;  // Type bits; FA_RDONLY only after Size()/Time()/ReadOnly() asked.
+  std::string name;         // As the host keeps it.
+
+  // Fetched on first request; the scan never asks.
+  std::int64_t Size();
+  std::int64_t Time();
+  bool ReadOnly();
+
+  std::unique_ptr<DirectoryStream> stream;
+};
+
+// Starts a search of the current directory; 0 when an entry was delivered,
+// nonzero when none exists or the search failed.
+int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& record);
+// The next entry; 0 when one was delivered.
+int FindNext(FindRecord& record);
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+// DOS drives over the host file system: the drive map, a current drive and a
+// current directory per drive, kept as directory descriptors.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Makes a path the current drive and directory. Empty: no change, true. A
+// letter and a colon first select that drive (false when unmapped); the drive
+// alone keeps its current directory; otherwise the directory changes,
+// relative or absolute, with `\` or `/`. False changes nothing.
+bool ChangeDirectory(std::string_view path);
+// The current drive letter ('C').
+char CurrentDrive();
+// The DOS path of the current directory of the current drive ("C:\DOCS").
+std::string CurrentDirectory();
+// A descriptor of the current directory of the current drive (owned by the
+// platform; valid until the next change), or -1.
+int CurrentDirectoryDescriptor();
+// The full DOS path of a bare name in the current directory into a buffer:
+// drive, colon, backslash, directories, name, in the host's case. False when
+// the path would exceed the buffer or 255 bytes.
+bool ExpandPath(std::string_view name, std::span<char> buffer);
+// Splits a path into directory, base name and extension (with its dot; the
+// text after the last dot of the name, a leading dot starts none).
+void SplitPath(std::string_view path, std::string* directory, std::string* baseName,
+               std::string* extension);
+// The host path of a DOS path (resolved case-insensitively), or nullopt.
+std::optional<std::string> HostPath(std::string_view dosPath);
+// The DOS path of a host path through the drive map (the longest matching
+// root wins), or nullopt when it lies under no mapped drive.
+std::optional<std::string> DosPath(std::string_view hostPath);
+// Maps a drive letter to a host directory (used for the Windows directory).
+void MapDrive(char letter, std::string_view hostRoot);
+// Whether a letter is mapped.
+bool IsDriveMapped(char letter);
+// Reads SEEKPAD_DRIVES again and forgets every current directory (tests).
+void ResetDrives();
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+// Reading a file by blocks, relative to the current directory. Opening never
+// blocks and never opens a FIFO; one reused buffer underneath, no heap per file.
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace platform {
+
+class FileReader {
+ public:
+  FileReader() = default;
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Opens an existing regular file by bare name or path; false on failure.
+  bool Open(std::string_view name);
+  // Whether the read position is at the end of the file (or a read failed).
+  bool AtEnd();
+  // Reads up to buffer.size() bytes; returns the count, 0 at the end or on failure.
+  std::size_t Read(std::span<char> buffer);
+  // Whether a read failed.
+  bool Failed() const { return failed_; }
+  void Close();
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+  bool atEnd_ = false;
+  std::size_t bufferStart_ = 0;
+  std::size_t bufferEnd_ = 0;
+};
+
+}  // namespace platform
