@@ -1,0 +1,13 @@
+// Seekpad: finds files by name or by contents and launches them.
+
+#include "app/search_application.h"
+
+int main() {
+  SearchApplication application("Seekpad");
+  application.Start();
+  if (application.Status() == 0) {
+    application.FocusSearchText();
+  }
+  application.Run();
+  return 0;
+}

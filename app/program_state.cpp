@@ -1,0 +1,9 @@
+#include "program_state.h"
+
+int AfterLaunchMode = AfterLaunchNormal;
+bool BeepWhenFound = true;
+
+std::array<char, ExtensionKeysSize> ExtensionKeys{};
+std::int16_t ExtensionKeysLength = 0;
+std::array<const char*, MaxExtensions + 1> ExtensionTable{};
+std::int16_t ExtensionCount = 0;
