@@ -1,0 +1,46 @@
+// The results window: the list of one search's paths and its two buttons.
+
+#include "results_dialog.h"
+
+#include "../platform/window_services.h"
+#include "../platform/windows_constants.h"
+#include "launch.h"
+
+namespace {
+
+constexpr int ResultsListId = 400;
+constexpr int LaunchButtonId = 401;
+constexpr int CancelButtonId = 402;
+
+}  // namespace
+
+ResultsDialog::ResultsDialog(platform::WindowObject* parent, std::string_view templateName)
+    : platform::DialogWindow(parent, templateName),
+      ResultsList(new platform::ListBox(this, ResultsListId)) {
+  BindMessageResponse(platform::WM_COMMAND, &ResultsDialog::HandleCommand);
+  BindControlResponse(LaunchButtonId, &ResultsDialog::LaunchEntry);
+  BindControlResponse(CancelButtonId, &ResultsDialog::CloseResults);
+}
+
+std::string ResultsDialog::GetClassName() const { return "FilesFound"; }
+
+void ResultsDialog::GetWindowClass(platform::WindowClass& description) const {
+  platform::DialogWindow::GetWindowClass(description);
+  // The resources hold no icon of this name, so the class gets none.
+  description.icon = platform::LoadIcon("MINIMIZE2");
+}
+
+void ResultsDialog::HandleCommand(platform::Message& message) {
+  // Only the list sends a double-click; the buttons' clicks go the base way.
+  if (message.notifyCode == platform::LBN_DBLCLK) {
+    LaunchSelectedFile(*ResultsList, *this, this);
+  } else {
+    DefaultCommandProcessing(message);
+  }
+}
+
+void ResultsDialog::LaunchEntry(platform::Message&) {
+  LaunchSelectedFile(*ResultsList, *this, this);
+}
+
+void ResultsDialog::CloseResults(platform::Message& message) { Cancel(message); }
