@@ -2,6 +2,7 @@
 // DOS drives over the host file system: the drive map, a current drive and a
 // current directory per drive, kept as directory descriptors.
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,12 @@ std::string CurrentDirectory();
 // A descriptor of the current directory of the current drive (owned by the
 // platform; valid until the next change), or -1.
 int CurrentDirectoryDescriptor();
+// The length of the current directory's DOS path (CurrentDirectory().size()).
+std::size_t CurrentDirectoryLength();
+// A new descriptor of a DOS directory (resolved as ChangeDirectory would,
+// nothing changed; "" is the current directory) and the length of its DOS
+// path into *dosPathLength; -1 on failure. The caller closes it.
+int OpenDirectory(std::string_view path, std::size_t* dosPathLength);
 // The full DOS path of a bare name in the current directory into a buffer:
 // drive, colon, backslash, directories, name, in the host's case. False when
 // the path would exceed the buffer or 255 bytes.
@@ -29,7 +36,10 @@ bool ExpandPath(std::string_view name, std::span<char> buffer);
 // text after the last dot of the name, a leading dot starts none).
 void SplitPath(std::string_view path, std::string* directory, std::string* baseName,
                std::string* extension);
-// The host path of a DOS path (resolved case-insensitively), or nullopt.
+// The host path of a DOS path (resolved case-insensitively, relative to the
+// current directory of its drive), or nullopt when its drive is unmapped or a
+// directory on the way does not resolve. A last name that does not exist is
+// kept as written, so opening the result fails with ENOENT.
 std::optional<std::string> HostPath(std::string_view dosPath);
 // The DOS path of a host path through the drive map (the longest matching
 // root wins), or nullopt when it lies under no mapped drive.

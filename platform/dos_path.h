@@ -1,0 +1,40 @@
+#pragma once
+// Text rules of DOS paths on this host: separators, ASCII case folding,
+// wildcard patterns. Pure functions over bytes.
+
+#include <cstddef>
+#include <string_view>
+
+namespace platform {
+
+// The longest full path the platform hands out, in bytes.
+inline constexpr std::size_t MaxPathLength = 255;
+
+// Whether a byte separates path components (`\` or `/`).
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+// The ASCII upper case of a byte; every other byte stays.
+inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// Whether two texts are equal when ASCII letters are folded.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+// Whether a text holds an ASCII letter (only then can a case-insensitive lookup differ).
+bool HasAsciiLetter(std::string_view text);
+// The upper-case drive letter a path starts with ("d:\x" gives 'D'), or 0.
+char DriveLetterOf(std::string_view path);
+// Whether a name is a bare name: no separator, no drive, not "." or "..".
+bool IsBareName(std::string_view name);
+// Whether a name matches a DOS wildcard pattern (`*`, `?`, ASCII case folded);
+// "*.*" and "*" match every name, and "X.*" also matches "X" without a dot.
+bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+// Cuts a path into its components, one at a time, skipping empty ones.
+class PathComponents {
+ public:
+  explicit PathComponents(std::string_view path) : rest_(path) {}
+  // The next component, or false when none is left.
+  bool Next(std::string_view* component);
+
+ private:
+  std::string_view rest_;
+};
+
+}  // namespace platform
