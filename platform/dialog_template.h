@@ -66,12 +66,16 @@ struct ParseResult {
   std::string error;  // "seekpad.rc:12: unterminated string", empty on success.
 };
 
-// Reads a resource script. `includeFile` returns the text of a file that an
-// #include line names (the style header), or nullopt when there is none;
-// `loadFile` returns the bytes of a file an ICON statement names.
+// Reads a resource script. `loadFile` returns the bytes of a file that an
+// #include line (the style header) or an ICON statement names, or nullopt
+// when there is none.
 ParseResult ParseResourceScript(
     std::string_view scriptName, std::string_view script,
     const std::function<std::optional<std::string>(std::string_view)>& loadFile);
+
+// Empty when `resources` holds the four templates and the icon the program
+// loads; otherwise a message naming the first one missing.
+std::string CheckProgramResources(std::string_view scriptName, const ResourceSet& resources);
 
 // The program's own resources, parsed once from the copy embedded in the
 // binary; on the first call that fails, the error is in `*error`.

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Draws Seekpad's icon, a magnifying glass over a page, and writes it as a
+32 x 32, 16-colour .ico with its AND mask (resources/seekpad.ico).
+
+Usage: make_icon.py [output.ico] [--png preview.png]
+"""
+
+import math
+import struct
+import sys
+import zlib
+
+SIZE = 32
+
+# The standard 16-colour palette, as (red, green, blue).
+PALETTE = [
+    (0x00, 0x00, 0x00), (0x80, 0x00, 0x00), (0x00, 0x80, 0x00), (0x80, 0x80, 0x00),
+    (0x00, 0x00, 0x80), (0x80, 0x00, 0x80), (0x00, 0x80, 0x80), (0xC0, 0xC0, 0xC0),
+    (0x80, 0x80, 0x80), (0xFF, 0x00, 0x00), (0x00, 0xFF, 0x00), (0xFF, 0xFF, 0x00),
+    (0x00, 0x00, 0xFF), (0xFF, 0x00, 0xFF), (0x00, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
+]
+BLACK, DARK_RED, OLIVE, TEAL, SILVER, GREY, AQUA, WHITE, NAVY = 0, 1, 3, 6, 7, 8, 14, 15, 4
+TRANSPARENT = None
+
+
+def draw():
+    """Returns SIZE rows of SIZE palette indices (or TRANSPARENT), top row first."""
+    pixels = [[TRANSPARENT] * SIZE for _ in range(SIZE)]
+
+    def put(x, y, colour):
+        if 0 <= x < SIZE and 0 <= y < SIZE:
+            pixels[y][x] = colour
+
+    # The page: white with a black outline and a folded top-right corner.
+    left, top, right, bottom, fold = 3, 1, 22, 28, 5
+    for y in range(top, bottom + 1):
+        for x in range(left, right + 1):
+            if x - (right - fold) > y - top:
+                continue  # cut off by the fold
+            edge = x in (left, right) or y in (top, bottom) or x - (right - fold) == y - top
+            put(x, y, BLACK if edge else WHITE)
+    for i in range(fold + 1):  # the fold itself
+        put(right - fold, top + i, BLACK)
+        put(right - fold + i, top + fold, BLACK)
+        for x in range(right - fold + 1, right - fold + i):
+            put(x, top + i, SILVER)
+    # Lines of text on the page.
+    for y in range(5, 27, 3):
+        end = right - 3 if y > top + fold + 1 else right - fold - 2
+        for x in range(left + 3, end + 1):
+            put(x, y, GREY)
+
+    # The magnifying glass: a lens over the page and a handle to the bottom right.
+    cx, cy, radius = 17.0, 15.0, 7.5
+    for y in range(SIZE):
+        for x in range(SIZE):
+            d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+            if d <= radius - 2.0:
+                # The lens tints what lies under it; a highlight at its top left.
+                if math.hypot(x + 0.5 - (cx - 2.5), y + 0.5 - (cy - 2.5)) < 1.8:
+                    put(x, y, WHITE)
+                elif pixels[y][x] == GREY:
+                    put(x, y, TEAL)
+                else:
+                    put(x, y, AQUA)
+            elif d <= radius:
+                put(x, y, NAVY)
+    # The handle: a thick line from the rim outwards, with a dark outline.
+    for step in range(0, 90):
+        t = step / 89.0
+        hx = cx + (radius - 0.5) * 0.7071 + t * 8.5
+        hy = cy + (radius - 0.5) * 0.7071 + t * 8.5
+        for dy in (-2, -1, 0, 1, 2):
+            for dx in (-2, -1, 0, 1, 2):
+                x, y = int(hx + dx), int(hy + dy)
+                inner = abs(dx) + abs(dy) <= 1
+                if inner:
+                    put(x, y, DARK_RED)
+                elif abs(dx) + abs(dy) <= 2 and pixels[y % SIZE][x % SIZE] != DARK_RED:
+                    put(x, y, BLACK)
+    return pixels
+
+
+def ico_bytes(pixels):
+    """The .ico file: one 32 x 32 4-bit image, its XOR bitmap and AND mask bottom-up."""
+    xor_rows = []
+    and_rows = []
+    for row in reversed(pixels):
+        nibbles = [0 if p is TRANSPARENT else p for p in row]
+        xor_rows.append(bytes((nibbles[i] << 4) | nibbles[i + 1] for i in range(0, SIZE, 2)))
+        bits = 0
+        for p in row:
+            bits = (bits << 1) | (1 if p is TRANSPARENT else 0)
+        and_rows.append(bits.to_bytes(SIZE // 8, "big"))  # rows of 4 bytes need no padding
+    xor_bitmap = b"".join(xor_rows)
+    and_mask = b"".join(and_rows)
+    palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in PALETTE)
+    header = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 4, 0,
+                         len(xor_bitmap) + len(and_mask), 0, 0, 16, 0)
+    image = header + palette + xor_bitmap + and_mask
+    directory = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 16, 0, 1, 4, len(image), 6 + 16)
+    return directory + entry + image
+
+
+def png_bytes(pixels):
+    """An RGBA preview, to look at the drawing."""
+    raw = b""
+    for row in pixels:
+        raw += b"\x00" + b"".join(
+            bytes((0, 0, 0, 0)) if p is TRANSPARENT else bytes(PALETTE[p] + (255,)) for p in row)
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def main(argv):
+    output = "resources/seekpad.ico"
+    preview = None
+    args = list(argv[1:])
+    while args:
+        arg = args.pop(0)
+        if arg == "--png":
+            preview = args.pop(0)
+        else:
+            output = arg
+    pixels = draw()
+    with open(output, "wb") as f:
+        f.write(ico_bytes(pixels))
+    if preview:
+        with open(preview, "wb") as f:
+            f.write(png_bytes(pixels))
+
+
+if __name__ == "__main__":
+    main(sys.argv)
