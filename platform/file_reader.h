@@ -3,6 +3,7 @@
 // blocks and never opens a FIFO; one reused buffer underneath, no heap per file.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -26,11 +27,16 @@ class FileReader {
   void Close();
 
  private:
+  // Refills the shared buffer; false at the end or on a failure.
+  bool Fill();
+
   int fd_ = -1;
   bool failed_ = false;
   bool atEnd_ = false;
   std::size_t bufferStart_ = 0;
   std::size_t bufferEnd_ = 0;
+  std::int64_t size_ = 0;      // As fstat gave it at opening.
+  std::int64_t position_ = 0;  // Bytes taken from the file so far.
 };
 
 }  // namespace platform

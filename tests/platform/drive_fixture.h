@@ -7,10 +7,34 @@
 #include <cstdlib>
 #include <string>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/drives.h"
 #include "support/temp_dir.h"
+
+// The exit status RunUnprivileged gives when it cannot switch users.
+inline constexpr int CannotSwitchUser = 77;
+
+// Runs a function as the unprivileged user when this process is root (where
+// permission bits stop nothing) and returns its result, the child's exit
+// status. The child keeps the descriptors the platform opened before.
+inline int RunUnprivileged(int (*body)()) {
+  if (geteuid() != 0) return body();
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) {
+      _exit(CannotSwitchUser);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 class DriveFixture : public testing::Test {
  protected:

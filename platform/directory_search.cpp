@@ -1,0 +1,254 @@
+#include "platform/directory_search.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/directory_listing.h"
+#include "platform/dos_path.h"
+#include "platform/drives.h"
+#include "platform/virtual_mounts.h"
+
+namespace platform {
+
+// The open listing of one search: its own descriptor (so its position is its
+// own), the raw reader, the filter, and what has been fetched of the entry
+// last delivered.
+class DirectoryStream {
+ public:
+  int fd = -1;
+  DirectoryListing listing;
+  std::string pattern;
+  unsigned mask = 0;
+  std::size_t dosPathLength = 0;  // Of the listed directory, for the 255-byte rule.
+  int dotsPending = 0;            // "." and ".." still to deliver in a subdirectory.
+  std::vector<std::string> excluded;  // Virtual mount points in this directory.
+
+  bool fetched = false;
+  std::int64_t size = 0;
+  std::int64_t time = 0;
+  bool readOnly = false;
+
+  void Close() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+};
+
+namespace {
+
+// Streams are kept for reuse, so a scan allocates one per depth, not one per
+// directory it lists.
+constexpr std::size_t MaxPooledStreams = 64;
+std::vector<std::unique_ptr<DirectoryStream>>& Pool() {
+  static std::vector<std::unique_ptr<DirectoryStream>> pool;
+  return pool;
+}
+
+std::unique_ptr<DirectoryStream> TakeStream() {
+  std::vector<std::unique_ptr<DirectoryStream>>& pool = Pool();
+  if (pool.empty()) return std::make_unique<DirectoryStream>();
+  std::unique_ptr<DirectoryStream> stream = std::move(pool.back());
+  pool.pop_back();
+  return stream;
+}
+
+void ReleaseStream(std::unique_ptr<DirectoryStream> stream) {
+  if (!stream) return;
+  stream->Close();
+  std::vector<std::unique_ptr<DirectoryStream>>& pool = Pool();
+  if (pool.size() < MaxPooledStreams) pool.push_back(std::move(stream));
+}
+
+bool HasControlCharacter(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  }
+  return false;
+}
+
+bool IsExcluded(const DirectoryStream& stream, std::string_view name) {
+  for (const std::string& excluded : stream.excluded) {
+    if (excluded == name) return true;
+  }
+  return false;
+}
+
+// The attribute bits of an entry from its directory type; a stat only when
+// the type is unknown or the entry is a link. Returns false for an entry
+// that vanished or must not be delivered.
+bool TypeAttributes(DirectoryStream& stream, std::string_view name, unsigned char type, unsigned* attributes) {
+  std::string path(name);
+  struct stat status;
+  if (type == DT_UNKNOWN) {
+    if (fstatat(stream.fd, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISDIR(status.st_mode)) {
+      type = DT_DIR;
+    } else if (S_ISREG(status.st_mode)) {
+      type = DT_REG;
+    } else if (S_ISLNK(status.st_mode)) {
+      type = DT_LNK;
+    } else {
+      *attributes = FA_SYSTEM;
+      return true;
+    }
+  }
+  switch (type) {
+    case DT_DIR:
+      if (IsExcluded(stream, name)) return false;
+      *attributes = FA_DIREC;
+      return true;
+    case DT_REG:
+      *attributes = FA_ARCH;
+      return true;
+    case DT_LNK:
+      // A link to a regular file is that file; anything else it leads to,
+      // or nothing, makes it a system entry (so no scan follows it).
+      if (fstatat(stream.fd, path.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode)) {
+        *attributes = FA_ARCH;
+        stream.fetched = true;
+        stream.size = status.st_size;
+        stream.time = status.st_mtime;
+        stream.readOnly = (status.st_mode & 0222) == 0 || faccessat(stream.fd, path.c_str(), W_OK, AT_EACCESS) != 0;
+      } else {
+        *attributes = FA_SYSTEM;
+      }
+      return true;
+    default:
+      *attributes = FA_SYSTEM;
+      return true;
+  }
+}
+
+// DOS delivers ordinary files always and hidden, system and directory
+// entries only when the mask asks for them.
+bool MaskAdmits(unsigned attributes, unsigned mask) {
+  return (attributes & (FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~mask) == 0;
+}
+
+bool Deliver(FindRecord& record, std::string_view name, unsigned attributes) {
+  DirectoryStream& stream = *record.stream;
+  if (!MaskAdmits(attributes, stream.mask)) return false;
+  record.name.assign(name);
+  record.attributes = attributes;
+  return true;
+}
+
+// Stats the record's entry once; the attribute gains FA_RDONLY then.
+DirectoryStream* Fetched(FindRecord& record) {
+  DirectoryStream* stream = record.stream.get();
+  if (stream == nullptr || stream->fd < 0) return nullptr;
+  if (!stream->fetched) {
+    stream->fetched = true;
+    struct stat status;
+    const char* name = record.name.c_str();
+    if (fstatat(stream->fd, name, &status, 0) == 0 || fstatat(stream->fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      stream->size = S_ISDIR(status.st_mode) ? 0 : status.st_size;
+      stream->time = status.st_mtime;
+      stream->readOnly = (status.st_mode & 0222) == 0 || faccessat(stream->fd, name, W_OK, AT_EACCESS) != 0;
+    }
+  }
+  if (stream->readOnly) record.attributes |= FA_RDONLY;
+  return stream;
+}
+
+}  // namespace
+
+FindRecord::FindRecord() = default;
+FindRecord::~FindRecord() { ReleaseStream(std::move(stream)); }
+FindRecord::FindRecord(FindRecord&& other) noexcept = default;
+FindRecord& FindRecord::operator=(FindRecord&& other) noexcept {
+  if (this != &other) {
+    ReleaseStream(std::move(stream));
+    attributes = other.attributes;
+    name = std::move(other.name);
+    stream = std::move(other.stream);
+  }
+  return *this;
+}
+
+std::int64_t FindRecord::Size() {
+  DirectoryStream* fetched = Fetched(*this);
+  return fetched != nullptr ? fetched->size : 0;
+}
+
+std::int64_t FindRecord::Time() {
+  DirectoryStream* fetched = Fetched(*this);
+  return fetched != nullptr ? fetched->time : 0;
+}
+
+bool FindRecord::ReadOnly() {
+  DirectoryStream* fetched = Fetched(*this);
+  return fetched != nullptr && fetched->readOnly;
+}
+
+int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& record) {
+  ReleaseStream(std::move(record.stream));
+  record.name.clear();
+  record.attributes = 0;
+
+  std::size_t nameStart = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (IsSeparator(pattern[i]) || (i == 1 && pattern[i] == ':')) nameStart = i + 1;
+  }
+  std::size_t dosPathLength = 0;
+  int fd = OpenDirectory(pattern.substr(0, nameStart), &dosPathLength);
+  if (fd < 0) return ENOENT;
+
+  struct stat status;
+  VirtualMounts& mounts = VirtualMounts::Instance();
+  if (fstat(fd, &status) != 0 || mounts.IsVirtualDevice(status.st_dev)) {
+    close(fd);
+    return ENOENT;
+  }
+  record.stream = TakeStream();
+  DirectoryStream& stream = *record.stream;
+  stream.fd = fd;
+  stream.listing.Reset(fd);
+  stream.pattern.assign(pattern.substr(nameStart));
+  stream.mask = attributeMask;
+  stream.dosPathLength = dosPathLength;
+  stream.dotsPending = dosPathLength > 3 ? 2 : 0;
+  stream.excluded.clear();
+  mounts.MountPointsIn(status.st_dev, status.st_ino, &stream.excluded);
+  return FindNext(record);
+}
+
+int FindNext(FindRecord& record) {
+  if (!record.stream || record.stream->fd < 0) return ENOENT;
+  DirectoryStream& stream = *record.stream;
+  stream.fetched = false;
+  stream.size = 0;
+  stream.time = 0;
+  stream.readOnly = false;
+
+  // A subdirectory lists "." and ".." first, whatever order the host keeps.
+  while (stream.dotsPending > 0) {
+    std::string_view dots = stream.dotsPending-- == 2 ? "." : "..";
+    if (MatchesPattern(dots, stream.pattern) && Deliver(record, dots, FA_DIREC)) return 0;
+  }
+
+  DirectoryListing::Entry entry;
+  while (stream.listing.Next(&entry)) {
+    std::string_view name = entry.name;
+    if (name == "." || name == "..") continue;
+    if (HasControlCharacter(name)) continue;
+    std::size_t length = stream.dosPathLength + (stream.dosPathLength == 3 ? 0 : 1) + name.size();
+    if (length > MaxPathLength) continue;
+    if (!MatchesPattern(name, stream.pattern)) continue;
+    unsigned attributes = 0;
+    if (!TypeAttributes(stream, name, entry.type, &attributes)) continue;
+    if (name.front() == '.') attributes |= FA_HIDDEN;
+    if (Deliver(record, name, attributes)) return 0;
+    stream.fetched = false;
+  }
+  // The descriptor goes back at once; a scan holds one per open level only.
+  ReleaseStream(std::move(record.stream));
+  return ENOENT;
+}
+
+}  // namespace platform
