@@ -1,5 +1,10 @@
 #include "platform/profile.h"
 
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -8,11 +13,6 @@
 #include <map>
 #include <memory>
 #include <vector>
-
-#include <dirent.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/drives.h"
 #include "platform/profile_file.h"
@@ -81,7 +81,8 @@ ProfileState& State() {
 std::string HomeDirectory() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return home;
-  if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) return user->pw_dir;
+  if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
+    return user->pw_dir;
   return "/";
 }
 
@@ -102,13 +103,14 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) { return NameEqu
 // exists, else the byte-smallest name equal but for ASCII case, else the name.
 std::string EntryNamed(const std::string& directory, std::string_view name) {
   std::string exact = directory + "/" + std::string(name);
-  struct stat status{};
+  struct stat status {};
   if (lstat(exact.c_str(), &status) == 0) return std::string(name);
   std::string best;
   if (DIR* listing = opendir(directory.c_str()); listing != nullptr) {
     while (const dirent* entry = readdir(listing)) {
       std::string_view candidate = entry->d_name;
-      if (EqualsIgnoringCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+      if (EqualsIgnoringCase(candidate, name) && (best.empty() || candidate < best))
+        best = candidate;
     }
     closedir(listing);
   }
@@ -121,7 +123,8 @@ const std::string& WindowsDirectoryHost() {
   std::string directory;
   if (const char* chosen = std::getenv("SEEKPAD_WINDIR"); chosen != nullptr && chosen[0] != '\0') {
     directory = chosen;
-  } else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+  } else if (const char* config = std::getenv("XDG_CONFIG_HOME");
+             config != nullptr && config[0] == '/') {
     directory = std::string(config) + "/seekpad";
   } else {
     directory = HomeDirectory() + "/.config/seekpad";
@@ -132,9 +135,10 @@ const std::string& WindowsDirectoryHost() {
 
   // Any spelling of the name counts as an existing WIN.INI; a dangling link
   // is left alone too.
-  struct stat status{};
+  struct stat status {};
   std::string winIni = directory + "/" + EntryNamed(directory, kWinIniName);
-  if (lstat(winIni.c_str(), &status) != 0 && errno == ENOENT) CreateFileExclusively(winIni, kDefaultWinIni);
+  if (lstat(winIni.c_str(), &status) != 0 && errno == ENOENT)
+    CreateFileExclusively(winIni, kDefaultWinIni);
 
   state.windowsDirectory = directory;
   return *state.windowsDirectory;
@@ -146,7 +150,8 @@ std::optional<std::string> ProfilePath(std::string_view fileName) {
   if (fileName.empty()) return std::nullopt;
   if (fileName.find_first_of("/\\:") == std::string_view::npos) {
     ProfileState& state = State();
-    if (auto known = state.bareNames.find(fileName); known != state.bareNames.end()) return known->second;
+    if (auto known = state.bareNames.find(fileName); known != state.bareNames.end())
+      return known->second;
     const std::string& directory = WindowsDirectoryHost();
     std::string path = directory + "/" + EntryNamed(directory, fileName);
     state.bareNames.emplace(std::string(fileName), path);
@@ -167,7 +172,8 @@ std::optional<std::string> ProfilePath(std::string_view fileName) {
 
 void Load(const std::string& path, CachedProfile& entry) {
   ProfileBytes read = ReadProfileBytes(path);
-  entry.file = std::make_unique<ProfileFile>(read.status == ReadStatus::Read ? std::move(read.bytes) : std::string());
+  entry.file = std::make_unique<ProfileFile>(read.status == ReadStatus::Read ? std::move(read.bytes)
+                                                                             : std::string());
   entry.identity = read.identity.exists ? read.identity : IdentityOf(path);
   entry.writable = read.status != ReadStatus::Unreadable;
   entry.loaded = true;
@@ -177,7 +183,8 @@ void Load(const std::string& path, CachedProfile& entry) {
     return;
   }
   for (const PendingWrite& write : entry.pending)
-    if (entry.file->SetValue(write.section, write.key, write.value) == ProfileUpdate::Changed) entry.changed = true;
+    if (entry.file->SetValue(write.section, write.key, write.value) == ProfileUpdate::Changed)
+      entry.changed = true;
 }
 
 // The memory copy of a file, read again when the file changed on disk.
@@ -216,10 +223,13 @@ int CopyKeyList(const std::vector<std::string_view>& names, std::span<char> buff
   return static_cast<int>(used);
 }
 
-int GetString(const ProfileFile* file, std::string_view section, std::optional<std::string_view> key,
-              std::string_view defaultValue, std::span<char> buffer) {
+int GetString(const ProfileFile* file, std::string_view section,
+              std::optional<std::string_view> key, std::string_view defaultValue,
+              std::span<char> buffer) {
   if (buffer.empty()) return 0;
-  if (!key) return CopyKeyList(file != nullptr ? file->KeyNames(section) : std::vector<std::string_view>{}, buffer);
+  if (!key)
+    return CopyKeyList(file != nullptr ? file->KeyNames(section) : std::vector<std::string_view>{},
+                       buffer);
   std::optional<std::string> value = file != nullptr ? file->Value(section, *key) : std::nullopt;
   if (value) return CopyCut(*value, buffer);
   // As on Windows, trailing blanks of the default are dropped.
@@ -250,8 +260,8 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
   return WritePrivateProfileString(section, key, value, kWinIniName);
 }
 
-bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
-                               std::string_view fileName) {
+bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, std::string_view fileName) {
   if (!ProfileFile::CanStore(section, key, value)) return false;
   std::optional<std::string> path = ProfilePath(fileName);
   if (!path) return false;

@@ -58,7 +58,8 @@ std::string_view KeyName(std::string_view keyLine) {
 
 std::string DecodeValue(std::string_view keyLine) {
   std::string_view value = Trim(keyLine.substr(keyLine.find('=') + 1));
-  if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\''))
+  if (value.size() >= 2 && value.front() == value.back() &&
+      (value.front() == '"' || value.front() == '\''))
     value = value.substr(1, value.size() - 2);
   return std::string(value);
 }
@@ -126,14 +127,17 @@ const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) cons
 const std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual>& ProfileFile::KeyIndex(
     const Section& section) const {
   if (!section.keys) {
-    section.keys = std::make_unique<std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual>>();
+    section.keys =
+        std::make_unique<std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual>>();
     for (std::size_t i = 0; i < section.lines.size(); ++i)
-      if (section.lines[i].kind == LineKind::Key) section.keys->try_emplace(KeyName(section.lines[i].text), i);
+      if (section.lines[i].kind == LineKind::Key)
+        section.keys->try_emplace(KeyName(section.lines[i].text), i);
   }
   return *section.keys;
 }
 
-std::optional<std::string> ProfileFile::Value(std::string_view section, std::string_view key) const {
+std::optional<std::string> ProfileFile::Value(std::string_view section,
+                                              std::string_view key) const {
   const Section* found = FindSection(section);
   if (found == nullptr) return std::nullopt;
   const auto& keys = KeyIndex(*found);
@@ -159,7 +163,8 @@ std::vector<std::string_view> ProfileFile::KeyNames(std::string_view section) co
 bool ProfileFile::CanStore(std::string_view section, std::string_view key, std::string_view value) {
   std::string_view sectionName = Trim(section);
   std::string_view keyName = Trim(key);
-  if (sectionName.empty() || HasLineBreakOrNul(section) || section.find(']') != std::string_view::npos)
+  if (sectionName.empty() || HasLineBreakOrNul(section) ||
+      section.find(']') != std::string_view::npos)
     return false;
   // A key must not read back as a comment, a section header or another key.
   if (keyName.empty() || HasLineBreakOrNul(key) || key.find('=') != std::string_view::npos ||
@@ -194,7 +199,8 @@ void ProfileFile::EndLastLine() {
   }
 }
 
-ProfileUpdate ProfileFile::SetValue(std::string_view section, std::string_view key, std::string_view value) {
+ProfileUpdate ProfileFile::SetValue(std::string_view section, std::string_view key,
+                                    std::string_view value) {
   if (!CanStore(section, key, value)) return ProfileUpdate::Refused;
   std::string_view sectionName = Trim(section);
   std::string_view keyName = Trim(key);

@@ -59,10 +59,11 @@ class ProfileFile {
     LineKind kind;
   };
   struct Section {
-    std::vector<Line> lines;       // the header first, except for the lines before any section
-    std::size_t keyEnd = 0;        // index after the last key line
+    std::vector<Line> lines;  // the header first, except for the lines before any section
+    std::size_t keyEnd = 0;   // index after the last key line
     // First key line of each name, built when the section is first searched.
-    mutable std::unique_ptr<std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual>> keys;
+    mutable std::unique_ptr<std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual>>
+        keys;
   };
 
   const Section* FindSection(std::string_view name) const;

@@ -1,12 +1,12 @@
 #include "platform/profile_storage.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -59,7 +59,7 @@ std::string BaseNameOf(const std::string& path) {
 // replacement goes to the target and the link stays a link.
 std::string FinalTarget(std::string path) {
   for (int depth = 0; depth < 40; ++depth) {
-    struct stat status{};
+    struct stat status {};
     if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
     std::string target(PATH_MAX, '\0');
     ssize_t length = readlink(path.c_str(), target.data(), target.size());
@@ -84,11 +84,13 @@ bool WriteAll(int fd, std::string_view bytes, off_t offset) {
 // A new, exclusively created file beside `target`; the caller removes it.
 Descriptor MakeTemporaryFile(const std::string& target, std::string* temporaryPath) {
   static unsigned counter = 0;
-  std::string stem = DirectoryOf(target) + "/." + BaseNameOf(target) + "." + std::to_string(getpid()) + ".";
+  std::string stem =
+      DirectoryOf(target) + "/." + BaseNameOf(target) + "." + std::to_string(getpid()) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temporaryPath = stem + std::to_string(counter++) + ".tmp";
     // Mode 0666 lets the umask decide for a new file, as for any other.
-    int fd = open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int fd =
+        open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) return Descriptor(fd);
     if (errno != EEXIST) break;
   }
@@ -103,7 +105,7 @@ void SyncDirectory(const std::string& path) {
 
 bool RewriteInPlace(const std::string& target, std::string_view bytes) {
   Descriptor file(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  struct stat status{};
+  struct stat status {};
   if (file.Get() < 0 || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   if (!WriteAll(file.Get(), bytes, 0)) return false;
   if (ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) return false;
@@ -121,7 +123,7 @@ bool FileIdentity::operator==(const FileIdentity& other) const {
 }
 
 FileIdentity IdentityOf(const std::string& path) {
-  struct stat status{};
+  struct stat status {};
   if (stat(path.c_str(), &status) != 0) return FileIdentity{};
   return IdentityFromStat(status);
 }
@@ -135,7 +137,7 @@ ProfileBytes ReadProfileBytes(const std::string& path) {
     return result;
   }
   result.status = ReadStatus::Unreadable;
-  struct stat status{};
+  struct stat status {};
   if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return result;
   result.identity = IdentityFromStat(status);
   if (static_cast<std::size_t>(status.st_size) > MaxProfileSize) return result;
@@ -163,7 +165,7 @@ ProfileBytes ReadProfileBytes(const std::string& path) {
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
   std::string target = FinalTarget(path);
-  struct stat old{};
+  struct stat old {};
   bool existed = stat(target.c_str(), &old) == 0;
   if (existed && !S_ISREG(old.st_mode)) return false;
 
@@ -174,11 +176,13 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
   bool written = WriteAll(temporary.Get(), bytes, 0);
   if (written && existed) {
     written = fchmod(temporary.Get(), old.st_mode & 07777) == 0;
-    struct stat made{};
-    if (written && fstat(temporary.Get(), &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
+    struct stat made {};
+    if (written && fstat(temporary.Get(), &made) == 0 &&
+        (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
       // Only a privileged writer can hand the file back to its owner; the
       // mode is set again because a change of owner may clear set-id bits.
-      if (fchown(temporary.Get(), old.st_uid, old.st_gid) == 0) fchmod(temporary.Get(), old.st_mode & 07777);
+      if (fchown(temporary.Get(), old.st_uid, old.st_gid) == 0)
+        fchmod(temporary.Get(), old.st_mode & 07777);
     }
   }
   written = written && fsync(temporary.Get()) == 0;
@@ -205,7 +209,7 @@ bool CreateFileExclusively(const std::string& path, std::string_view bytes) {
     if (link(temporaryPath.c_str(), path.c_str()) == 0) {
       created = true;
     } else if (errno != EEXIST) {
-      struct stat existing{};
+      struct stat existing {};
       if (lstat(path.c_str(), &existing) != 0 && errno == ENOENT)
         created = rename(temporaryPath.c_str(), path.c_str()) == 0;
     }

@@ -2,11 +2,11 @@
 // Reading and replacing profile files on disk: bounded reads that never
 // block, and writes that leave either the old file or the new one.
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include <sys/stat.h>
 
 namespace platform {
 

@@ -1,13 +1,13 @@
 // The in-memory profile file: Windows lookup rules, updates that keep every
 // other byte, and values that read back as written.
 
+#include "platform/profile_file.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/profile_file.h"
 
 namespace platform {
 namespace {
@@ -68,8 +68,8 @@ TEST(ProfileFileTest, LooksUpAsWindowsDoes) {
 
 TEST(ProfileFileTest, KeyNamesInFileOrderEachOnce) {
   ProfileFile file{std::string(kSample)};
-  std::vector<std::string_view> expected = {"SearchFor", "Quoted", "Single", "Mismatched", "Path",
-                                            "Semi",      "Dup",    "Empty"};
+  std::vector<std::string_view> expected = {"SearchFor", "Quoted", "Single", "Mismatched",
+                                            "Path",      "Semi",   "Dup",    "Empty"};
   EXPECT_EQ(file.KeyNames("options"), expected);
   EXPECT_TRUE(file.KeyNames("Nowhere").empty());
   EXPECT_TRUE(ProfileFile("[Empty]\n[Next]\na=1\n").KeyNames("Empty").empty());
@@ -97,14 +97,17 @@ TEST(ProfileFileTest, NewKeysAndSectionsArePlaced) {
     const char* after;
   };
   const Case cases[] = {
-      {"after the last key line, before trailing comments and blanks", "[A]\nx=1\n; note\ny=2\n\n; end\n[B]\n",
-       "A", "z", "[A]\nx=1\n; note\ny=2\nz=3\n\n; end\n[B]\n"},
+      {"after the last key line, before trailing comments and blanks",
+       "[A]\nx=1\n; note\ny=2\n\n; end\n[B]\n", "A", "z",
+       "[A]\nx=1\n; note\ny=2\nz=3\n\n; end\n[B]\n"},
       {"right below the header of a section without keys", "[A]\n\n[B]\nb=1\n", "a", "k",
        "[A]\nk=3\n\n[B]\nb=1\n"},
-      {"into the first of duplicate sections", "[A]\na=1\n[A]\nb=1\n", "A", "c", "[A]\na=1\nc=3\n[A]\nb=1\n"},
+      {"into the first of duplicate sections", "[A]\na=1\n[A]\nb=1\n", "A", "c",
+       "[A]\na=1\nc=3\n[A]\nb=1\n"},
       {"a new section at the end, apart from the text before", "[A]\na=1\n", "New", "k",
        "[A]\na=1\n\n[New]\nk=3\n"},
-      {"no second blank line before a new section", "[A]\na=1\n\n", "New", "k", "[A]\na=1\n\n[New]\nk=3\n"},
+      {"no second blank line before a new section", "[A]\na=1\n\n", "New", "k",
+       "[A]\na=1\n\n[New]\nk=3\n"},
       {"a last line without a line end gets one", "[A]\na=1", "A", "b", "[A]\na=1\nb=3\n"},
       {"the same for a new section", "[A]\na=1", "B", "b", "[A]\na=1\n\n[B]\nb=3\n"},
       {"an empty file", "", "A", "k", "[A]\nk=3\n"},
@@ -178,8 +181,8 @@ TEST(ProfileFileTest, RefusesWhatWouldNotReadBack) {
 
 TEST(ProfileFileTest, ReadableLinesOfABinaryFileCount) {
   using namespace std::string_literals;
-  std::string bytes = "\xEF\xBB\xBF[Extensions]\ntxt=a\n"s + "\x00\x01\xFF[Bad\x00]\nbad\x00key=1\n\x7F\x80=2\n"s +
-                      "[Other]\nk=v"s;
+  std::string bytes = "\xEF\xBB\xBF[Extensions]\ntxt=a\n"s +
+                      "\x00\x01\xFF[Bad\x00]\nbad\x00key=1\n\x7F\x80=2\n"s + "[Other]\nk=v"s;
   ProfileFile file{bytes};
   // A byte order mark does not hide the first section.
   EXPECT_EQ(file.Value("Extensions", "txt"), "a");

@@ -1,30 +1,28 @@
 // The profile services on real files in a temporary Windows directory.
 
+#include "platform/profile.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <functional>
-#include <map>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "platform/drives.h"
-#include "platform/profile.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace platform {
 namespace {
@@ -39,14 +37,15 @@ std::string ReadAll(const std::string& path) {
 }
 
 struct stat StatOf(const std::string& path) {
-  struct stat status{};
+  struct stat status {};
   EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
   return status;
 }
 
 std::vector<std::string> EntriesOf(const std::string& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -99,9 +98,12 @@ class ProfileTest : public testing::Test {
   }
 
   std::string Settings() const { return windir_ + "/SEEKPAD.INI"; }
-  std::string WriteSettings(std::string_view contents) const { return temp_.Write("win/SEEKPAD.INI", contents); }
+  std::string WriteSettings(std::string_view contents) const {
+    return temp_.Write("win/SEEKPAD.INI", contents);
+  }
 
-  static std::string Get(std::string_view section, std::string_view key, std::string_view defaultValue = "*",
+  static std::string Get(std::string_view section, std::string_view key,
+                         std::string_view defaultValue = "*",
                          std::string_view file = "SEEKPAD.INI") {
     std::array<char, 256> buffer{};
     int length = GetPrivateProfileString(section, key, defaultValue, buffer, file);
@@ -114,7 +116,8 @@ class ProfileTest : public testing::Test {
   }
 
   // The key list of WIN.INI [Extensions] as its bytes up to the buffer's end.
-  static std::pair<std::string, int> KeyList(std::size_t size, std::string_view section = "Extensions") {
+  static std::pair<std::string, int> KeyList(std::size_t size,
+                                             std::string_view section = "Extensions") {
     std::vector<char> buffer(size, 'X');
     int count = GetProfileString(section, std::nullopt, "", buffer);
     return {std::string(buffer.begin(), buffer.end()), count};
@@ -228,7 +231,12 @@ TEST_F(ProfileTest, LongKeyListIsCutInsideTheProgramsBuffer) {
 
 TEST_F(ProfileTest, PrivateValuesRoundTripThroughTheFile) {
   const std::string values[] = {
-      "C:\\DOCS\\MY FILES\\report.txt", " blanks at both edges ", "\"quoted\"", "'single'", "", "it's \"so\"",
+      "C:\\DOCS\\MY FILES\\report.txt",
+      " blanks at both edges ",
+      "\"quoted\"",
+      "'single'",
+      "",
+      "it's \"so\"",
       std::string(255, 'v'),
   };
   for (std::size_t i = 0; i < std::size(values); ++i) {
@@ -270,7 +278,8 @@ TEST_F(ProfileTest, WritesReachTheFileOnlyAtTheFlush) {
   std::string original = "[Options]\nBeep=On\n";
   WriteSettings(original);
   ino_t before = StatOf(Settings()).st_ino;
-  for (int i = 1; i <= 1000; ++i) ASSERT_TRUE(Put("RecentFinds", std::to_string(i), "C:\\F" + std::to_string(i)));
+  for (int i = 1; i <= 1000; ++i)
+    ASSERT_TRUE(Put("RecentFinds", std::to_string(i), "C:\\F" + std::to_string(i)));
   EXPECT_EQ(Get("RecentFinds", "1000"), "C:\\F1000");
   EXPECT_EQ(ReadAll(Settings()), original);
   EXPECT_EQ(StatOf(Settings()).st_ino, before);
@@ -383,7 +392,8 @@ TEST_F(ProfileTest, UnusableFilesGiveDefaultsAndAreNotWritten) {
   const Case cases[] = {
       {"missing", [](const std::string&) {}, true},
       {"empty", [](const std::string& path) { std::ofstream(path).flush(); }, true},
-      {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); }, false},
+      {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); },
+       false},
       {"a FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0644); }, false},
   };
   for (const Case& c : cases) {
@@ -431,24 +441,6 @@ TEST_F(ProfileTest, AFileOverSixtyFourMegabytesIsNeitherReadNorWritten) {
   EXPECT_EQ(head, "[Options]\nBeep=Off\n");
 }
 
-// Runs `body` as an unprivileged user in a child process; its exit code
-// names the first check that failed (0: all held, 77: cannot drop rights).
-int RunUnprivileged(const std::function<int()>& body) {
-  pid_t child = fork();
-  if (child == 0) {
-    if (geteuid() == 0) {
-      const passwd* nobody = getpwnam("nobody");
-      if (nobody == nullptr || setgroups(0, nullptr) != 0 || setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
-          setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0)
-        _exit(77);
-    }
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
-
 TEST_F(ProfileTest, FilesTheUserMayNotTouchStayWhole) {
   // The unprivileged child must reach the Windows directory.
   ASSERT_EQ(chmod(temp_.Path().c_str(), 0755), 0);
@@ -478,13 +470,14 @@ TEST_F(ProfileTest, FilesTheUserMayNotTouchStayWhole) {
     FlushProfiles();
     return 0;
   });
-  if (result == 77) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  if (result == kCannotDropRights) GTEST_SKIP() << "cannot run as an unprivileged user here";
   ASSERT_EQ(result, 0) << "check " << result << " failed in the unprivileged child";
   EXPECT_EQ(ReadAll(settings), "[Options]\nBeep=On\n");
   EXPECT_EQ(ReadAll(shared), "[Options]\nBeep=Off\n");
   EXPECT_EQ(StatOf(shared).st_ino, sharedInode);
   EXPECT_EQ(ReadAll(secret), "[Options]\nBeep=On\n");
-  EXPECT_EQ(EntriesOf(windir_), (std::vector<std::string>{"SECRET.INI", "SEEKPAD.INI", "SHARED.INI", "WIN.INI"}));
+  EXPECT_EQ(EntriesOf(windir_),
+            (std::vector<std::string>{"SECRET.INI", "SEEKPAD.INI", "SHARED.INI", "WIN.INI"}));
 }
 
 }  // namespace
