@@ -1,11 +1,9 @@
 // The resource-script parser: the part of the script grammar the program's own
 // script uses, read into dialog templates and icons.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,16 +12,15 @@
 
 #include "platform/dialog_template.h"
 #include "platform/embedded_resources.h"
+#include "platform/resource_preprocessor.h"
 #include "platform/resource_script_lexer.h"
+#include "platform/resource_token_reader.h"
 #include "resources/window_styles.h"
 
 namespace platform {
 namespace {
 
 using LoadFile = std::function<std::optional<std::string>(std::string_view)>;
-
-// Include files nest no deeper than this; deeper means an #include cycle.
-constexpr int kMaxIncludeDepth = 8;
 
 // What a short control statement stands for: its class, the styles a resource
 // compiler adds to the ones written, and whether it starts with a text.
@@ -70,14 +67,6 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
-bool IsKeyword(const Token& token, std::string_view keyword) {
-  return token.kind == TokenKind::Name && SameResourceName(token.text, keyword);
-}
-
-bool IsPunct(const Token& token, char c) {
-  return token.kind == TokenKind::Punct && token.text.size() == 1 && token.text[0] == c;
-}
-
 std::uint16_t ReadWord(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
@@ -111,12 +100,14 @@ bool IsIconFile(std::string_view bytes) {
 
 class ScriptParser {
  public:
-  ScriptParser(std::string_view scriptName, const LoadFile& loadFile)
-      : scriptName_(scriptName), loadFile_(loadFile) {}
+  explicit ScriptParser(const LoadFile& loadFile)
+      : preprocessor_(loadFile),
+        reader_(preprocessor_.Tokens(), preprocessor_.Macros(), error_),
+        loadFile_(loadFile) {}
 
-  ParseResult Parse(std::string_view script) {
+  ParseResult Parse(std::string_view scriptName, std::string_view script) {
     ParseResult result;
-    if (!Preprocess(scriptName_, script, 0) || !ParseStatements()) {
+    if (!preprocessor_.Run(scriptName, script, error_) || !ParseStatements()) {
       result.error = error_;
       return result;
     }
@@ -125,268 +116,16 @@ class ScriptParser {
   }
 
  private:
-  // One #if group: whether the lines around it are read, whether its
-  // condition held, and whether #else was seen.
-  struct Condition {
-    bool outerActive;
-    bool holds;
-    bool sawElse;
-  };
-
-  bool Fail(const Token& at, const std::string& message) {
-    error_ = *at.file + ":" + std::to_string(at.line) + ": " + message;
-    return false;
-  }
-
-  // Reads one file's tokens into tokens_, carrying out its directives. An
-  // included file is a header: it may hold directives only.
-  bool Preprocess(std::string_view fileName, std::string_view text, int depth) {
-    fileNames_.push_back(std::make_unique<std::string>(fileName));
-    Lexer lexer(fileNames_.back().get(), text);
-    std::vector<Condition> conditions;
-    auto active = [&conditions] {
-      return conditions.empty() || (conditions.back().outerActive && conditions.back().holds);
-    };
-    while (true) {
-      Token token;
-      if (!lexer.Next(token, false, error_)) {
-        return false;
-      }
-      if (token.kind == TokenKind::EndOfFile) {
-        if (!conditions.empty()) {
-          return Fail(token, "missing #endif");
-        }
-        if (depth == 0) {
-          tokens_.push_back(token);
-        }
-        return true;
-      }
-      if (token.kind != TokenKind::Directive) {
-        if (!active()) {
-          continue;
-        }
-        if (depth > 0) {
-          return Fail(token, "only preprocessor lines belong in an included file, found " +
-                                 Describe(token));
-        }
-        tokens_.push_back(std::move(token));
-        continue;
-      }
-
-      std::vector<Token> line;
-      while (true) {
-        Token argument;
-        if (!lexer.Next(argument, true, error_)) {
-          return false;
-        }
-        line.push_back(argument);
-        if (argument.kind == TokenKind::EndOfLine) {
-          break;
-        }
-      }
-      const std::string& directive = token.text;
-      if (directive == "ifdef" || directive == "ifndef") {
-        if (line[0].kind != TokenKind::Name || line.size() != 2) {
-          return Fail(token, "#" + directive + " needs one name");
-        }
-        const bool defined = macros_.count(line[0].text) != 0;
-        conditions.push_back({active(), defined == (directive == "ifdef"), false});
-      } else if (directive == "else") {
-        if (conditions.empty() || conditions.back().sawElse) {
-          return Fail(token, "#else without #if");
-        }
-        conditions.back().holds = !conditions.back().holds;
-        conditions.back().sawElse = true;
-      } else if (directive == "endif") {
-        if (conditions.empty()) {
-          return Fail(token, "#endif without #if");
-        }
-        conditions.pop_back();
-      } else if (!active()) {
-        continue;
-      } else if (directive == "include") {
-        if (!Include(token, line, depth)) {
-          return false;
-        }
-      } else if (directive == "define") {
-        if (!Define(token, line)) {
-          return false;
-        }
-      } else if (directive == "undef") {
-        if (line[0].kind != TokenKind::Name || line.size() != 2) {
-          return Fail(token, "#undef needs one name");
-        }
-        macros_.erase(line[0].text);
-      } else {
-        return Fail(token, "unknown directive #" + directive);
-      }
-    }
-  }
-
-  bool Include(const Token& directive, const std::vector<Token>& line, int depth) {
-    if (line[0].kind != TokenKind::String || line.size() != 2) {
-      return Fail(directive, "#include needs a quoted file name");
-    }
-    if (depth + 1 > kMaxIncludeDepth) {
-      return Fail(directive, "#include nested too deeply");
-    }
-    const std::optional<std::string> text = loadFile_(line[0].text);
-    if (!text) {
-      return Fail(directive, "cannot read included file '" + line[0].text + "'");
-    }
-    includedTexts_.push_back(std::make_unique<std::string>(*text));
-    return Preprocess(line[0].text, *includedTexts_.back(), depth + 1);
-  }
-
-  // A #define without a value only marks the name defined (an include
-  // guard); one with a value must be a number the script can use.
-  bool Define(const Token& directive, std::vector<Token> line) {
-    if (line[0].kind != TokenKind::Name) {
-      return Fail(directive, "#define needs a name");
-    }
-    const std::string name = line[0].text;
-    if (line.size() == 2) {
-      macros_[name] = std::nullopt;
-      return true;
-    }
-    line.erase(line.begin());
-    Cursor cursor{&line, 0};
-    std::swap(cursor, cursor_);
-    std::uint32_t value = 0;
-    const bool parsed = ParseExpression(0, value) && ExpectEnd();
-    std::swap(cursor, cursor_);
-    if (!parsed) {
-      return false;
-    }
-    macros_[name] = value;
-    return true;
-  }
-
-  bool ExpectEnd() {
-    const Token& token = Peek();
-    if (token.kind != TokenKind::EndOfLine && token.kind != TokenKind::EndOfFile) {
-      return Fail(token, "unexpected " + Describe(token));
-    }
-    return true;
-  }
-
-  // The tokens being read: the script's, or one directive line's.
-  struct Cursor {
-    const std::vector<Token>* tokens;
-    std::size_t position;
-  };
-
-  const Token& Peek(std::size_t ahead = 0) const {
-    const std::vector<Token>& tokens = *cursor_.tokens;
-    return tokens[std::min(cursor_.position + ahead, tokens.size() - 1)];
-  }
-
-  const Token& Take() {
-    const Token& token = Peek();
-    if (cursor_.position + 1 < cursor_.tokens->size()) {
-      ++cursor_.position;
-    }
-    return token;
-  }
-
-  bool ExpectComma() {
-    const Token& token = Take();
-    return IsPunct(token, ',') || Fail(token, "expected ',', found " + Describe(token));
-  }
-
-  bool ExpectString(std::string& text) {
-    const Token& token = Take();
-    if (token.kind != TokenKind::String) {
-      return Fail(token, "expected a quoted text, found " + Describe(token));
-    }
-    text = token.text;
-    return true;
-  }
-
-  // A style or number: terms joined by '|', each or'ed into `value`
-  // (which starts at `base`) or, after NOT, cleared from it.
+  bool Fail(const Token& at, const std::string& message) { return reader_.Fail(at, message); }
+  const Token& Peek(std::size_t ahead = 0) const { return reader_.Peek(ahead); }
+  const Token& Take() { return reader_.Take(); }
+  bool ExpectComma() { return reader_.ExpectComma(); }
+  bool ExpectString(std::string& text) { return reader_.ExpectString(text); }
   bool ParseExpression(std::uint32_t base, std::uint32_t& value) {
-    value = base;
-    while (true) {
-      bool clear = false;
-      if (IsKeyword(Peek(), "NOT")) {
-        Take();
-        clear = true;
-      }
-      std::uint32_t term = 0;
-      if (!ParseSum(term)) {
-        return false;
-      }
-      value = clear ? (value & ~term) : (value | term);
-      if (!IsPunct(Peek(), '|')) {
-        return true;
-      }
-      Take();
-    }
+    return reader_.ParseExpression(base, value);
   }
-
-  bool ParseSum(std::uint32_t& value) {
-    if (!ParseUnary(value)) {
-      return false;
-    }
-    while (IsPunct(Peek(), '+') || IsPunct(Peek(), '-')) {
-      const bool add = IsPunct(Take(), '+');
-      std::uint32_t term = 0;
-      if (!ParseUnary(term)) {
-        return false;
-      }
-      value = add ? value + term : value - term;
-    }
-    return true;
-  }
-
-  bool ParseUnary(std::uint32_t& value) {
-    const Token& token = Take();
-    if (IsPunct(token, '-') || IsPunct(token, '~')) {
-      if (!ParseUnary(value)) {
-        return false;
-      }
-      value = IsPunct(token, '-') ? 0u - value : ~value;
-      return true;
-    }
-    if (IsPunct(token, '(')) {
-      if (!ParseExpression(0, value)) {
-        return false;
-      }
-      const Token& close = Take();
-      return IsPunct(close, ')') || Fail(close, "expected ')', found " + Describe(close));
-    }
-    if (token.kind == TokenKind::Number) {
-      value = token.value;
-      return true;
-    }
-    if (token.kind == TokenKind::Name) {
-      const auto macro = macros_.find(token.text);
-      if (macro == macros_.end()) {
-        return Fail(token, "unknown name '" + token.text + "'");
-      }
-      if (!macro->second) {
-        return Fail(token, "'" + token.text + "' has no value");
-      }
-      value = *macro->second;
-      return true;
-    }
-    return Fail(token, "expected a number, found " + Describe(token));
-  }
-
-  // A number written as an expression, within [minimum, maximum].
   bool ParseInt(int& value, std::string_view what, int minimum, int maximum) {
-    const Token& first = Peek();
-    std::uint32_t bits = 0;
-    if (!ParseExpression(0, bits)) {
-      return false;
-    }
-    const std::int64_t number = static_cast<std::int32_t>(bits);
-    if (number < minimum || number > maximum) {
-      return Fail(first, std::string(what) + " " + std::to_string(number) + " out of range");
-    }
-    value = static_cast<int>(number);
-    return true;
+    return reader_.ParseInt(value, what, minimum, maximum);
   }
 
   bool ParseRectangle(int& x, int& y, int& width, int& height) {
@@ -409,7 +148,6 @@ class ScriptParser {
   }
 
   bool ParseStatements() {
-    cursor_ = Cursor{&tokens_, 0};
     while (Peek().kind != TokenKind::EndOfFile) {
       const Token& name = Take();
       if (name.kind != TokenKind::Name && name.kind != TokenKind::Number &&
@@ -558,7 +296,7 @@ class ScriptParser {
   bool ParseClassName(std::string& className) {
     const Token& token = Take();
     if (token.kind != TokenKind::String && token.kind != TokenKind::Name) {
-      return Fail(token, "expected a control class, found " + Describe(token));
+      return reader_.FailExpected(token, "a control class");
     }
     className = UpperCase(token.text);
     for (std::string_view known : kControlClasses) {
@@ -602,16 +340,12 @@ class ScriptParser {
     return true;
   }
 
-  std::string scriptName_;
-  const LoadFile& loadFile_;
-  // Tokens point at their file's name; included texts outlive their tokens.
-  std::vector<std::unique_ptr<std::string>> fileNames_;
-  std::vector<std::unique_ptr<std::string>> includedTexts_;
-  std::map<std::string, std::optional<std::uint32_t>> macros_;
-  std::vector<Token> tokens_;
-  Cursor cursor_{&tokens_, 0};
-  ResourceSet resources_;
+  // The preprocessor owns the tokens the reader reads, so it comes first.
   std::string error_;
+  ResourcePreprocessor preprocessor_;
+  TokenReader reader_;
+  const LoadFile& loadFile_;
+  ResourceSet resources_;
 };
 
 ParseResult ParseProgramResources() {
@@ -644,7 +378,7 @@ ParseResult ParseProgramResources() {
 
 ParseResult ParseResourceScript(std::string_view scriptName, std::string_view script,
                                 const LoadFile& loadFile) {
-  return ScriptParser(scriptName, loadFile).Parse(script);
+  return ScriptParser(loadFile).Parse(scriptName, script);
 }
 
 std::string CheckProgramResources(std::string_view scriptName, const ResourceSet& resources) {

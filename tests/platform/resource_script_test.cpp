@@ -8,7 +8,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <sstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -585,7 +585,8 @@ TEST(ResourceScriptTest, MalformedScriptsNameTheLine) {
       {"style name without the header", "D DIALOG 0, 0, 1, 1\nSTYLE WS_POPUP\nBEGIN\nEND\n",
        "test.rc:2: unknown name 'WS_POPUP'"},
       {"missing comma", head + "  PUSHBUTTON \"OK\", 1, 0, 0, 1\n  1\nEND\n",
-       "test.rc:5: expected ',', found '1'"},
+       "test.rc:4: expected ',' after '1'"},
+      {"cut short", head + "  PUSHBUTTON \"OK\", 1,\n", "test.rc:4: expected a number after ','"},
       {"unknown control class", head + "  CONTROL \"\", 1, \"SysListView32\", 0, 0, 0, 1, 1\nEND\n",
        "test.rc:4: unknown control class 'SysListView32'"},
       {"missing icon file", "MINIMIZE1 ICON \"missing.ico\"\n",
@@ -617,6 +618,77 @@ TEST(ResourceScriptTest, MalformedScriptsNameTheLine) {
     EXPECT_FALSE(parsed.resources.has_value());
     EXPECT_EQ(parsed.error, row.error);
   }
+}
+
+// "test.rc:12: message" or the same for the style header.
+bool NamesFileAndLine(std::string_view error) {
+  for (std::string_view file : {"test.rc:", "window_styles.h:"}) {
+    if (error.substr(0, file.size()) == file) {
+      error.remove_prefix(file.size());
+      std::size_t digits = 0;
+      while (digits < error.size() && error[digits] >= '0' && error[digits] <= '9') {
+        ++digits;
+      }
+      return digits > 0 && error.substr(digits, 2) == ": " && error.size() > digits + 2;
+    }
+  }
+  return false;
+}
+
+// Damaged copies of the shipped script never crash the parser, and each
+// one either parses or fails with a message that names a file and a line.
+TEST(ResourceScriptTest, DamagedScriptsFailCleanly) {
+  const std::string script(*EmbeddedResourceFile("seekpad.rc"));
+  const std::string pieces[] = {"\"",
+                                "\n",
+                                ",",
+                                "|",
+                                "(",
+                                ")",
+                                "{",
+                                "}",
+                                "#",
+                                "-",
+                                "~",
+                                "/*",
+                                "0x",
+                                "NOT ",
+                                "END",
+                                "BEGIN",
+                                "99999999999",
+                                "\\",
+                                "\x01",
+                                "DIALOG",
+                                "((((((((((((((((((((((((((((((((((((((((((((("
+                                "(((((((((((((((((((((((("};
+  std::mt19937 random(1234);
+  int failures = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string damaged = script;
+    for (int edit = 0; edit < 1 + round % 3; ++edit) {
+      const std::size_t at = random() % damaged.size();
+      switch (random() % 3) {
+        case 0:
+          damaged.erase(at, 1 + random() % 8);
+          break;
+        case 1:
+          damaged.insert(at, pieces[random() % std::size(pieces)]);
+          break;
+        default:
+          damaged.resize(at);
+          break;
+      }
+    }
+    const ParseResult parsed = ParseTestScript(damaged);
+    if (!parsed.resources) {
+      ++failures;
+      EXPECT_TRUE(NamesFileAndLine(parsed.error)) << parsed.error;
+    } else {
+      EXPECT_EQ(parsed.error, "");
+    }
+  }
+  // Most damage must be noticed; a parser that accepts anything fails here.
+  EXPECT_GT(failures, 200);
 }
 
 TEST(DialogUnitsTest, RoundsAsMulDivDoes) {
