@@ -1,0 +1,76 @@
+// The extensions on offer, the grid of check boxes and the extension filter.
+
+#include <string>
+
+#include "../platform/drives.h"
+#include "../platform/profile.h"
+#include "../platform/windows_constants.h"
+#include "../search/text_matching.h"
+#include "main_window.h"
+#include "search_application.h"
+
+namespace {
+
+// The read may fill all but the last byte, which stays the list's terminator.
+constexpr std::size_t ExtensionKeysReadSize = ExtensionKeysSize - 1;
+
+constexpr int FirstExtensionBoxId = 300;
+constexpr int GridColumns = 6;
+constexpr int GridLeft = 25;
+constexpr int GridTop = 78;
+constexpr int GridColumnStep = 80;
+constexpr int GridRowStep = 25;
+constexpr int BoxWidth = 70;
+constexpr int BoxHeight = 25;
+
+}  // namespace
+
+void SearchApplication::LoadExtensionKeys() {
+  const int length = platform::GetProfileString(
+      "Extensions", std::nullopt, "",
+      std::span<char>(ExtensionKeys.data(), ExtensionKeysReadSize));
+  ExtensionKeysLength = static_cast<std::int16_t>(length);
+  for (char& byte : ExtensionKeys) {
+    byte = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(byte)));
+  }
+}
+
+void MainWindow::CreateExtensionBoxes() {
+  std::size_t i = 0;
+  ExtensionCount = 0;
+  // Keys past the thirtieth get no box: the tables hold 30.
+  while (i < static_cast<std::size_t>(ExtensionKeysLength) && i < ExtensionKeysReadSize &&
+         ExtensionCount < MaxExtensions) {
+    ++ExtensionCount;
+    const int n = ExtensionCount;
+    ExtensionTable[n] = &ExtensionKeys[i];
+    const int column = (n - 1) % GridColumns;
+    const int row = (n - 1) / GridColumns;
+    ExtensionBoxes[n] = new platform::CheckBox(this, FirstExtensionBoxId + n, &ExtensionKeys[i],
+                                               GridLeft + GridColumnStep * column,
+                                               GridTop + GridRowStep * row, BoxWidth, BoxHeight);
+    // The last byte of ExtensionKeys is always 0, so this stops inside the buffer.
+    while (ExtensionKeys[i] != '\0') ++i;
+    ++i;
+  }
+}
+
+bool MainWindow::ExtensionWanted(std::string_view name) {
+  std::string extension;
+  platform::SplitPath(name, nullptr, nullptr, &extension);
+  // Names keep their case on this host; the offered extensions are upper case.
+  std::string_view wanted;
+  if (!extension.empty() && extension.front() == '.') {
+    for (char& byte : extension) {
+      byte = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(byte)));
+    }
+    wanted = std::string_view(extension).substr(1);
+  }
+  // The ticks are read at every call: the user may change them between two Finds.
+  for (int n = 1; n <= ExtensionCount; ++n) {
+    if (ExtensionBoxes[n]->GetCheck() == platform::BF_CHECKED && wanted == ExtensionTable[n]) {
+      return true;
+    }
+  }
+  return false;
+}

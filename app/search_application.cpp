@@ -1,0 +1,26 @@
+#include "search_application.h"
+
+#include <array>
+
+#include "main_window.h"
+
+MainWindow* TheMainWindow = nullptr;
+
+SearchApplication::SearchApplication(std::string_view name) : platform::Application(name) {}
+
+void SearchApplication::InitMainWindow() {
+  // The grid is built from the key list while the main window is constructed,
+  // so the keys must be in memory first.
+  LoadExtensionKeys();
+  auto* window = new MainWindow(nullptr, "MAIN");
+  SetMainWindow(window);
+  TheMainWindow = window;
+}
+
+void SearchApplication::FocusSearchText() {
+  if (TheMainWindow == nullptr) return;
+  std::array<char, TextBufferSize> text{};
+  const int length = TheMainWindow->SearchTextEdit->GetText(text);
+  TheMainWindow->SearchTextEdit->SetSelection(0, length);
+  TheMainWindow->SearchTextEdit->SetFocus();
+}
