@@ -1,0 +1,97 @@
+// The real program under a real X server: its window appears titled
+// "Seekpad", a click on "Cancel" saves the settings and the process exits 0.
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/dialog_template.h"
+#include "support/program_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+bool HaveCommand(const char* name) {
+  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string RunCapturingOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char chunk[512];
+  while (fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
+  pclose(pipe);
+  return output;
+}
+
+}  // namespace
+
+TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
+  if (!HaveCommand("xvfb-run") || !HaveCommand("xdotool")) {
+    GTEST_SKIP() << "xvfb-run or xdotool is missing (scripts/setup.sh installs both)";
+  }
+  // Where "Cancel" lies in the main window, from the shipped template.
+  const platform::ResourceSet* resources = platform::ProgramResources();
+  ASSERT_NE(resources, nullptr);
+  const platform::DialogTemplate* main = resources->FindDialog("MAIN");
+  ASSERT_NE(main, nullptr);
+  const platform::ControlTemplate* cancel = nullptr;
+  for (const platform::ControlTemplate& control : main->controls) {
+    if (control.id == 109) cancel = &control;
+  }
+  ASSERT_NE(cancel, nullptr);
+  const platform::PixelRect button =
+      platform::DialogRectToPixels(cancel->x, cancel->y, cancel->width, cancel->height);
+  const int clickX = button.x + button.width / 2;
+  const int clickY = button.y + button.height / 2;
+
+  TempDir root("seekpad-xvfb");
+  const std::string drive = root.MakeDirectory("c");
+  const std::string windows = root.MakeDirectory("c/WINDOWS");
+  const std::string home = root.MakeDirectory("home");
+  root.Write("c/WINDOWS/WIN.INI", "[Extensions]\ntxt=xdg-open ^.txt\n");
+
+  const std::string script =
+      "\"$SEEKPAD_BINARY\" & pid=$!\n"
+      "id=\n"
+      "for i in $(seq 200); do\n"
+      "  id=$(xdotool search --name '^Seekpad$' 2>/dev/null | head -n 1)\n"
+      "  [ -n \"$id\" ] && break\n"
+      "  kill -0 $pid 2>/dev/null || break\n"
+      "  sleep 0.1\n"
+      "done\n"
+      "if [ -z \"$id\" ]; then echo NO-WINDOW; kill $pid 2>/dev/null; wait $pid; exit 0; fi\n"
+      "echo WINDOW-FOUND\n"
+      "sleep 0.5\n"
+      "xdotool mousemove --window \"$id\" " + std::to_string(clickX) + " " +
+      std::to_string(clickY) + " click 1\n"
+      "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+      "if kill -0 $pid 2>/dev/null; then echo STILL-RUNNING; kill -9 $pid; fi\n"
+      "wait $pid; echo EXIT-STATUS=$?\n";
+  const std::string command =
+      "env QT_QPA_PLATFORM=xcb HOME='" + home + "' XDG_CONFIG_HOME='" + home +
+      "/.config' SEEKPAD_WINDIR='" + windows + "' SEEKPAD_DRIVES='C=" + drive +
+      "' SEEKPAD_BINARY='" SEEKPAD_BINARY "' xvfb-run -a -s '-screen 0 1024x768x24' sh -c '" +
+      [&] {
+        std::string quoted;
+        for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted;
+      }() +
+      "' 2>&1";
+  const std::string output = RunCapturingOutput(command);
+
+  EXPECT_NE(output.find("WINDOW-FOUND"), std::string::npos) << output;
+  EXPECT_EQ(output.find("STILL-RUNNING"), std::string::npos) << output;
+  EXPECT_NE(output.find("EXIT-STATUS=0"), std::string::npos) << output;
+  std::ifstream in(windows + "/SEEKPAD.INI", std::ios::binary);
+  ASSERT_TRUE(in) << "Cancel saved the settings\n" << output;
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(ProgramFixture::IniValue(saved, "Options", "SearchText"), "Target String");
+  EXPECT_EQ(ProgramFixture::IniValue(saved, "Directories", "1"), "C:\\");
+}

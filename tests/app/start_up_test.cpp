@@ -1,0 +1,203 @@
+// Start-up, the main window's closing table, and the keys that close nothing.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/window_object.h"
+#include "platform/windows_constants.h"
+#include "search/text_matching.h"
+#include "support/program_fixture.h"
+
+namespace driver = platform::TestDriver;
+
+namespace {
+
+constexpr int FileNameId = 101;
+constexpr int FileContentsId = 102;
+constexpr int SearchTextId = 103;
+constexpr int DirectoryId = 105;
+constexpr int RecentFindsId = 107;
+constexpr int CancelId = 109;
+
+constexpr const char* ThreeExtensions =
+    "[windows]\nload=\n[Extensions]\ntxt=xdg-open ^.txt\nBat=xdg-open ^.bat\nini=xdg-open ^.ini\n";
+
+std::vector<int> TickedBoxes(const MainWindow& window) {
+  std::vector<int> ticked;
+  for (int n = 1; n <= ExtensionCount; ++n) {
+    if (driver::IsChecked(window, 300 + n)) ticked.push_back(300 + n);
+  }
+  return ticked;
+}
+
+// The key names of a section of an INI text, in file order.
+std::vector<std::string> KeyNames(const std::string& text, const std::string& section) {
+  std::vector<std::string> names;
+  std::string line;
+  std::istringstream lines(text);
+  bool inSection = false;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      inSection = line == "[" + section + "]";
+    } else if (inSection && !line.empty() && line.front() != ';' &&
+               line.find('=') != std::string::npos) {
+      names.push_back(line.substr(0, line.find('=')));
+    }
+  }
+  return names;
+}
+
+// What a user changes between two runs: the search text, a tick, the mode.
+void ChangeEverything(MainWindow& window) {
+  driver::Type(window, SearchTextId, "changed");
+  driver::Click(window, 302);
+  driver::Click(window, FileContentsId);
+}
+
+}  // namespace
+
+TEST(StartUp, FirstStartOnAFreshMachineShowsTheDefaults) {
+  ProgramFixture program;  // No WIN.INI, no SEEKPAD.INI.
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+
+  EXPECT_EQ(driver::FindWindow("Seekpad"), window);
+  EXPECT_TRUE(window->IsVisible());
+  EXPECT_TRUE(driver::IsChecked(*window, FileNameId));
+  EXPECT_FALSE(driver::IsChecked(*window, FileContentsId));
+  EXPECT_EQ(driver::ControlText(*window, SearchTextId), "Target String");
+  EXPECT_EQ(driver::Selection(*window, SearchTextId), std::make_pair(0, 13));
+  EXPECT_EQ(driver::FocusedControlId(*window), SearchTextId);
+  EXPECT_EQ(driver::ListEntries(*window, DirectoryId), std::vector<std::string>{"C:\\"});
+  EXPECT_EQ(driver::ControlText(*window, DirectoryId), "C:\\");
+  EXPECT_TRUE(driver::ListEntries(*window, RecentFindsId).empty());
+  EXPECT_EQ(AfterLaunchMode, AfterLaunchNormal);
+  EXPECT_TRUE(BeepWhenFound);
+
+  // The grid offers the keys of the WIN.INI the platform wrote, upper-cased.
+  std::ifstream in(program.WinIniPath(), std::ios::binary);
+  ASSERT_TRUE(in) << "the platform writes a default WIN.INI";
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> expected;
+  for (std::string name : KeyNames(text, "Extensions")) {
+    for (char& c : name) c = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(c)));
+    expected.push_back(name);
+  }
+  ASSERT_GE(expected.size(), 3u);
+  if (expected.size() > MaxExtensions) expected.resize(MaxExtensions);
+  std::vector<std::string> titles;
+  for (int n = 1; n <= ExtensionCount; ++n) titles.push_back(driver::ControlText(*window, 300 + n));
+  EXPECT_EQ(titles, expected);
+  EXPECT_TRUE(TickedBoxes(*window).empty());
+
+  program.Stop();
+  EXPECT_FALSE(program.ReadSettings().has_value()) << "starting and closing writes nothing";
+}
+
+TEST(StartUp, ShowsTheStoredSettingsWithTheSearchTextSelected) {
+  ProgramFixture program;
+  program.WriteWinIni(ThreeExtensions);
+  program.WriteSettings(
+      "[Options]\nSearchFor=Contents\nSearchText=needle in hay\nAfterLaunch=Minimize\nBeep=Off\n"
+      "[Extensions]\nCount=1\n1=BAT\n"
+      "[Directories]\n1=C:\\DOCS\n2=D:\\\n"
+      "[RecentFinds]\n1=C:\\DOCS\\A.TXT\n2=C:\\B.INI\n");
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+
+  EXPECT_FALSE(driver::IsChecked(*window, FileNameId));
+  EXPECT_TRUE(driver::IsChecked(*window, FileContentsId));
+  EXPECT_EQ(driver::ControlText(*window, SearchTextId), "needle in hay");
+  EXPECT_EQ(driver::Selection(*window, SearchTextId), std::make_pair(0, 13));
+  EXPECT_EQ(driver::FocusedControlId(*window), SearchTextId);
+  // The stored history is all there is: the Windows drive's root is not added.
+  EXPECT_EQ(driver::ListEntries(*window, DirectoryId),
+            (std::vector<std::string>{"C:\\DOCS", "D:\\"}));
+  EXPECT_EQ(driver::ControlText(*window, DirectoryId), "C:\\DOCS");
+  EXPECT_EQ(driver::SelectedIndex(*window, DirectoryId), 0);
+  EXPECT_EQ(driver::ListEntries(*window, RecentFindsId),
+            (std::vector<std::string>{"C:\\DOCS\\A.TXT", "C:\\B.INI"}));
+  EXPECT_EQ(TickedBoxes(*window), std::vector<int>{302});
+  EXPECT_EQ(AfterLaunchMode, AfterLaunchMinimize);
+  EXPECT_FALSE(BeepWhenFound);
+}
+
+TEST(StartUp, AnEmptySavedSearchTextIsFocusedWithNothingSelected) {
+  ProgramFixture program;
+  program.WriteWinIni(ThreeExtensions);
+  program.WriteSettings("[Options]\nSearchText=\n");
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(driver::ControlText(*window, SearchTextId), "");
+  EXPECT_EQ(driver::Selection(*window, SearchTextId), std::make_pair(0, 0));
+  EXPECT_EQ(driver::FocusedControlId(*window), SearchTextId);
+}
+
+TEST(Closing, SystemMenuDiscardsTheChangesAndCancelKeepsThem) {
+  ProgramFixture program;
+  program.WriteWinIni(ThreeExtensions);
+  const std::string stored = "[Options]\nSearchFor=Name\nSearchText=old text\n";
+  program.WriteSettings(stored);
+
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  ChangeEverything(*window);
+  driver::CloseFromSystemMenu(*window);
+  driver::ProcessEvents();
+  EXPECT_EQ(program.Main(), nullptr) << "the system menu's Close ends the program";
+  EXPECT_EQ(driver::FindWindow("Seekpad"), nullptr);
+  EXPECT_EQ(program.ReadSettingsOnDisk(), stored) << "closing from the system menu saves nothing";
+
+  window = program.Start();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(driver::ControlText(*window, SearchTextId), "old text");
+  EXPECT_TRUE(driver::IsChecked(*window, FileNameId));
+  EXPECT_TRUE(TickedBoxes(*window).empty());
+
+  ChangeEverything(*window);
+  driver::Click(*window, CancelId);
+  driver::ProcessEvents();
+  EXPECT_EQ(program.Main(), nullptr) << "Cancel ends the program";
+  EXPECT_EQ(driver::FindWindow("Seekpad"), nullptr);
+  // The file is on disk once the response has returned, without any help.
+  const std::optional<std::string> saved = program.ReadSettingsOnDisk();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(ProgramFixture::IniValue(*saved, "Options", "SearchText"), "changed");
+  EXPECT_EQ(ProgramFixture::IniValue(*saved, "Options", "SearchFor"), "Contents");
+  EXPECT_EQ(ProgramFixture::IniValue(*saved, "Extensions", "1"), "BAT");
+
+  window = program.Start();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(driver::ControlText(*window, SearchTextId), "changed");
+  EXPECT_TRUE(driver::IsChecked(*window, FileContentsId));
+  EXPECT_EQ(TickedBoxes(*window), std::vector<int>{302});
+}
+
+TEST(Closing, EscapeAndEnterInTheSearchTextCloseNothing) {
+  ProgramFixture program;
+  program.WriteWinIni(ThreeExtensions);
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  driver::AnswerMessageBoxes();
+  driver::TakeMessageBoxes();
+  const std::vector<std::string> directories = driver::ListEntries(*window, DirectoryId);
+
+  for (platform::Key key : {platform::Key::Escape, platform::Key::Enter, platform::Key::Escape}) {
+    driver::PressKey(*window, key);
+    driver::ProcessEvents();
+    ASSERT_EQ(program.Main(), window);
+    EXPECT_EQ(driver::FindWindow("Seekpad"), window);
+    EXPECT_EQ(driver::ControlText(*window, SearchTextId), "Target String");
+    EXPECT_EQ(driver::FocusedControlId(*window), SearchTextId);
+    EXPECT_EQ(driver::ListEntries(*window, DirectoryId), directories);
+  }
+  EXPECT_TRUE(driver::TakeMessageBoxes().empty()) << "no Find ran";
+  EXPECT_EQ(driver::TopLevelWindows().size(), 1u) << "no results window opened";
+  EXPECT_FALSE(program.ReadSettings().has_value()) << "nothing was saved";
+}

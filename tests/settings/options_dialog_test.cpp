@@ -1,0 +1,132 @@
+// The options dialog: opened from the main window, each click effective at
+// once, nothing undone however it closes, nothing written to the file.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/window_object.h"
+#include "support/program_fixture.h"
+
+namespace driver = platform::TestDriver;
+
+namespace {
+
+constexpr int OptionsId = 110;
+constexpr int NormalId = 702;
+constexpr int MinimizeId = 703;
+constexpr int ExitId = 704;
+constexpr int OkId = 720;
+constexpr int OnId = 711;
+constexpr int OffId = 712;
+
+class OptionsDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program.WriteWinIni("[Extensions]\ntxt=xdg-open ^.txt\n");
+    window = program.Start();
+    ASSERT_NE(window, nullptr);
+  }
+
+  // Clicks "Options..." and runs `action` inside the modal dialog; returns
+  // whether the dialog ran.
+  bool RunOptions(const std::function<void(platform::WindowObject&)>& action) {
+    bool ran = false;
+    driver::WhenModal([&](platform::WindowObject& dialog) {
+      ran = true;
+      action(dialog);
+    });
+    driver::Click(*window, OptionsId);
+    driver::ProcessEvents();
+    return ran;
+  }
+
+  ProgramFixture program;
+  MainWindow* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OptionsDialogTest, OpensModallyShowingTheCurrentChoices) {
+  struct Row {
+    int mode;
+    bool beep;
+    int checkedMode;
+    int checkedBeep;
+  };
+  const std::vector<Row> rows = {
+      {AfterLaunchNormal, true, NormalId, OnId},
+      {AfterLaunchMinimize, false, MinimizeId, OffId},
+      {AfterLaunchExit, true, ExitId, OnId},
+      {999, false, ExitId, OffId},  // Any other value shows as Exit.
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("AfterLaunchMode " + std::to_string(row.mode));
+    AfterLaunchMode = row.mode;
+    BeepWhenFound = row.beep;
+    const bool ran = RunOptions([&](platform::WindowObject& dialog) {
+      EXPECT_EQ(driver::Caption(dialog), "Seekpad Options");
+      EXPECT_TRUE(static_cast<platform::Dialog&>(dialog).IsModal());
+      EXPECT_EQ(dialog.Parent(), window);
+      std::vector<int> checked;
+      for (int id : {NormalId, MinimizeId, ExitId, OnId, OffId}) {
+        if (driver::IsChecked(dialog, id)) checked.push_back(id);
+      }
+      EXPECT_EQ(checked, (std::vector<int>{row.checkedMode, row.checkedBeep}));
+      driver::Click(dialog, OkId);
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(AfterLaunchMode, row.mode) << "opening and OK change nothing";
+    EXPECT_EQ(BeepWhenFound, row.beep);
+    EXPECT_EQ(program.Main(), window);
+  }
+}
+
+TEST_F(OptionsDialogTest, EveryClickTakesEffectAtOnceAndStays) {
+  AfterLaunchMode = AfterLaunchNormal;
+  BeepWhenFound = true;
+  ASSERT_TRUE(RunOptions([&](platform::WindowObject& dialog) {
+    driver::Click(dialog, MinimizeId);
+    EXPECT_EQ(AfterLaunchMode, AfterLaunchMinimize) << "while the dialog is still open";
+    EXPECT_FALSE(driver::IsChecked(dialog, NormalId));
+    driver::Click(dialog, ExitId);
+    EXPECT_EQ(AfterLaunchMode, AfterLaunchExit);
+    driver::Click(dialog, OffId);
+    EXPECT_FALSE(BeepWhenFound);
+    driver::Click(dialog, OnId);
+    EXPECT_TRUE(BeepWhenFound);
+    driver::Click(dialog, OffId);
+    // Closing from the system menu undoes nothing.
+    driver::CloseFromSystemMenu(dialog);
+  }));
+  EXPECT_EQ(AfterLaunchMode, AfterLaunchExit);
+  EXPECT_FALSE(BeepWhenFound);
+
+  // Clicking the button that is checked already writes its value again.
+  ASSERT_TRUE(RunOptions([&](platform::WindowObject& dialog) {
+    ASSERT_TRUE(driver::IsChecked(dialog, ExitId));
+    AfterLaunchMode = 555;
+    driver::Click(dialog, ExitId);
+    EXPECT_EQ(AfterLaunchMode, AfterLaunchExit);
+    driver::Click(dialog, OkId);
+  }));
+  EXPECT_FALSE(program.ReadSettings().has_value()) << "the dialog writes no settings file";
+}
+
+TEST_F(OptionsDialogTest, EnterEndsThroughOkAndEscapeDoesNothing) {
+  int dialogsAfterEscape = -1;
+  ASSERT_TRUE(RunOptions([&](platform::WindowObject& dialog) {
+    driver::Click(dialog, NormalId);
+    driver::PressKey(dialog, platform::Key::Escape);
+    driver::ProcessEvents();
+    dialogsAfterEscape = static_cast<platform::Dialog&>(dialog).IsModal() ? 1 : 0;
+    driver::PressKey(dialog, platform::Key::Enter);
+  }));
+  EXPECT_EQ(dialogsAfterEscape, 1) << "Escape left the dialog running";
+  EXPECT_EQ(AfterLaunchMode, AfterLaunchNormal);
+  EXPECT_EQ(program.Main(), window);
+  EXPECT_EQ(driver::FindWindow("Seekpad Options"), nullptr) << "Enter ended the dialog";
+}
