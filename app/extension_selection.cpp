@@ -1,8 +1,7 @@
 // The extensions on offer, the grid of check boxes and the extension filter.
 
-#include <string>
+#include <string_view>
 
-#include "../platform/drives.h"
 #include "../platform/profile.h"
 #include "../platform/windows_constants.h"
 #include "../search/text_matching.h"
@@ -22,6 +21,17 @@ constexpr int GridColumnStep = 80;
 constexpr int GridRowStep = 25;
 constexpr int BoxWidth = 70;
 constexpr int BoxHeight = 25;
+
+// Whether `text`, ASCII-upper-cased, equals `upper` byte for byte.
+bool SameUpperCase(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<char>(UpperCaseByte(static_cast<unsigned char>(text[i]))) != upper[i]) {
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -56,19 +66,18 @@ void MainWindow::CreateExtensionBoxes() {
 }
 
 bool MainWindow::ExtensionWanted(std::string_view name) {
-  std::string extension;
-  platform::SplitPath(name, nullptr, nullptr, &extension);
+  // The extension is the text after the name's last dot; a leading dot starts
+  // none. The name is split here rather than as a path: a host name may hold
+  // a backslash, which is no directory separator inside a bare name.
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = name.substr(dot + 1);
+
   // Names keep their case on this host; the offered extensions are upper case.
-  std::string_view wanted;
-  if (!extension.empty() && extension.front() == '.') {
-    for (char& byte : extension) {
-      byte = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(byte)));
-    }
-    wanted = std::string_view(extension).substr(1);
-  }
   // The ticks are read at every call: the user may change them between two Finds.
   for (int n = 1; n <= ExtensionCount; ++n) {
-    if (ExtensionBoxes[n]->GetCheck() == platform::BF_CHECKED && wanted == ExtensionTable[n]) {
+    if (ExtensionBoxes[n]->GetCheck() == platform::BF_CHECKED &&
+        SameUpperCase(extension, ExtensionTable[n])) {
       return true;
     }
   }
