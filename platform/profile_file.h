@@ -26,6 +26,7 @@ struct NameEqual {
 // The outcome of an update.
 enum class ProfileUpdate { Refused, Unchanged, Changed };
 
+// The lines of one profile file, indexed by section and key names.
 class ProfileFile {
  public:
   // Parses the bytes of a file; any bytes are accepted (unreadable lines are
