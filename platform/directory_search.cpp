@@ -23,10 +23,12 @@ class DirectoryStream {
   int fd = -1;
   DirectoryListing listing;
   std::string pattern;
+  bool matchesAll = false;  // "*.*" or "*": no name is tested.
   unsigned mask = 0;
   std::size_t dosPathLength = 0;  // Of the listed directory, for the 255-byte rule.
   int dotsPending = 0;            // "." and ".." still to deliver in a subdirectory.
   std::vector<std::string> excluded;  // Virtual mount points in this directory.
+  std::uint64_t generation = 0;        // Of the current directory listed; 0 for another.
 
   bool fetched = false;
   std::int64_t size = 0;
@@ -45,8 +47,9 @@ namespace {
 // directory it lists.
 constexpr std::size_t MaxPooledStreams = 64;
 std::vector<std::unique_ptr<DirectoryStream>>& Pool() {
-  static std::vector<std::unique_ptr<DirectoryStream>> pool;
-  return pool;
+  // Never destroyed: a record may outlive every other static.
+  static auto* pool = new std::vector<std::unique_ptr<DirectoryStream>>;
+  return *pool;
 }
 
 std::unique_ptr<DirectoryStream> TakeStream() {
@@ -62,6 +65,17 @@ void ReleaseStream(std::unique_ptr<DirectoryStream> stream) {
   stream->Close();
   std::vector<std::unique_ptr<DirectoryStream>>& pool = Pool();
   if (pool.size() < MaxPooledStreams) pool.push_back(std::move(stream));
+}
+
+// The regular file the latest search of the current directory delivered,
+// by its listed type, for the file reader's first look.
+struct ListedFile {
+  std::uint64_t generation = 0;
+  std::string name;
+};
+ListedFile& LatestListedFile() {
+  static auto* latest = new ListedFile;
+  return *latest;
 }
 
 bool HasControlCharacter(std::string_view name) {
@@ -80,12 +94,13 @@ bool IsExcluded(const DirectoryStream& stream, std::string_view name) {
 
 // The attribute bits of an entry from its directory type; a stat only when
 // the type is unknown or the entry is a link. Returns false for an entry
-// that vanished or must not be delivered.
+// that vanished or must not be delivered. The name is the listing's own,
+// NUL-terminated in its buffer, so nothing is copied.
 bool TypeAttributes(DirectoryStream& stream, std::string_view name, unsigned char type, unsigned* attributes) {
-  std::string path(name);
+  const char* path = name.data();
   struct stat status;
   if (type == DT_UNKNOWN) {
-    if (fstatat(stream.fd, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (fstatat(stream.fd, path, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISDIR(status.st_mode)) {
       type = DT_DIR;
     } else if (S_ISREG(status.st_mode)) {
@@ -108,12 +123,12 @@ bool TypeAttributes(DirectoryStream& stream, std::string_view name, unsigned cha
     case DT_LNK:
       // A link to a regular file is that file; anything else it leads to,
       // or nothing, makes it a system entry (so no scan follows it).
-      if (fstatat(stream.fd, path.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode)) {
+      if (fstatat(stream.fd, path, &status, 0) == 0 && S_ISREG(status.st_mode)) {
         *attributes = FA_ARCH;
         stream.fetched = true;
         stream.size = status.st_size;
         stream.time = status.st_mtime;
-        stream.readOnly = (status.st_mode & 0222) == 0 || faccessat(stream.fd, path.c_str(), W_OK, AT_EACCESS) != 0;
+        stream.readOnly = (status.st_mode & 0222) == 0 || faccessat(stream.fd, path, W_OK, AT_EACCESS) != 0;
       } else {
         *attributes = FA_SYSTEM;
       }
@@ -136,6 +151,13 @@ bool Deliver(FindRecord& record, std::string_view name, unsigned attributes) {
   record.name.assign(name);
   record.attributes = attributes;
   return true;
+}
+
+void NoteListedFile(const DirectoryStream& stream, std::string_view name, unsigned char type) {
+  if (stream.generation == 0 || type != DT_REG) return;
+  ListedFile& latest = LatestListedFile();
+  latest.generation = stream.generation;
+  latest.name.assign(name);
 }
 
 // Stats the record's entry once; the attribute gains FA_RDONLY then.
@@ -186,6 +208,11 @@ bool FindRecord::ReadOnly() {
   return fetched != nullptr && fetched->readOnly;
 }
 
+bool IsListedRegularFile(std::string_view name) {
+  const ListedFile& latest = LatestListedFile();
+  return latest.generation == DirectoryGeneration() && latest.name == name;
+}
+
 int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& record) {
   ReleaseStream(std::move(record.stream));
   record.name.clear();
@@ -210,9 +237,11 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
   stream.fd = fd;
   stream.listing.Reset(fd);
   stream.pattern.assign(pattern.substr(nameStart));
+  stream.matchesAll = stream.pattern == "*.*" || stream.pattern == "*";
   stream.mask = attributeMask;
   stream.dosPathLength = dosPathLength;
   stream.dotsPending = dosPathLength > 3 ? 2 : 0;
+  stream.generation = nameStart == 0 ? DirectoryGeneration() : 0;
   stream.excluded.clear();
   mounts.MountPointsIn(status.st_dev, status.st_ino, &stream.excluded);
   return FindNext(record);
@@ -239,11 +268,14 @@ int FindNext(FindRecord& record) {
     if (HasControlCharacter(name)) continue;
     std::size_t length = stream.dosPathLength + (stream.dosPathLength == 3 ? 0 : 1) + name.size();
     if (length > MaxPathLength) continue;
-    if (!MatchesPattern(name, stream.pattern)) continue;
+    if (!stream.matchesAll && !MatchesPattern(name, stream.pattern)) continue;
     unsigned attributes = 0;
     if (!TypeAttributes(stream, name, entry.type, &attributes)) continue;
     if (name.front() == '.') attributes |= FA_HIDDEN;
-    if (Deliver(record, name, attributes)) return 0;
+    if (Deliver(record, name, attributes)) {
+      NoteListedFile(stream, name, entry.type);
+      return 0;
+    }
     stream.fetched = false;
   }
   // The descriptor goes back at once; a scan holds one per open level only.

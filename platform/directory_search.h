@@ -28,9 +28,12 @@ struct FindRecord {
   unsigned attributes = 0;  // Type bits; FA_RDONLY only after Size()/Time()/ReadOnly() asked.
   std::string name;         // As the host keeps it.
 
-  // Fetched on first request; the scan never asks.
+  // Fetched on first request (the scan never asks); 0 or false once the
+  // search has ended. The size in bytes (0 for a directory):
   std::int64_t Size();
+  // The modification time, seconds since 1970 (UTC).
   std::int64_t Time();
+  // Whether the entry is not writable (no write bit, or denied to this user).
   bool ReadOnly();
 
   std::unique_ptr<DirectoryStream> stream;
@@ -41,5 +44,9 @@ struct FindRecord {
 int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& record);
 // The next entry; 0 when one was delivered.
 int FindNext(FindRecord& record);
+// Whether a bare name is a regular file, by its type in the listing, that a
+// search of the current directory delivered last, the directory unchanged
+// since (so the file reader may skip its own look before opening).
+bool IsListedRegularFile(std::string_view name);
 
 }  // namespace platform

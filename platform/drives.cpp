@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -37,6 +38,7 @@ struct Drive {
 
 struct DriveTable {
   bool loaded = false;
+  std::uint64_t generation = 0;  // Counts changes of any current directory.
   char current = 'C';
   std::array<Drive, 26> drives;
 };
@@ -58,6 +60,7 @@ std::string NormalizeRoot(std::string_view root) {
 }
 
 void SetRoot(char letter, std::string_view root) {
+  ++Table().generation;
   Drive& drive = DriveOf(letter);
   CloseLevels(drive);
   drive.root = root.empty() ? std::string() : NormalizeRoot(root);
@@ -65,6 +68,7 @@ void SetRoot(char letter, std::string_view root) {
 }
 
 void LoadTable(DriveTable& table) {
+  ++table.generation;
   for (std::size_t i = 0; i < table.drives.size(); ++i) {
     CloseLevels(table.drives[i]);
     table.drives[i].root.clear();
@@ -253,8 +257,10 @@ bool EnterChild(Drive& drive, std::string_view name) {
     errno = ENAMETOOLONG;
     return false;
   }
-  std::string exact(name);
-  int fd = openat(top.fd, exact.c_str(), DirectoryFlags | O_NOFOLLOW);
+  std::array<char, MaxPathLength + 1> exact;
+  name.copy(exact.data(), name.size());
+  exact[name.size()] = '\0';
+  int fd = openat(top.fd, exact.data(), DirectoryFlags | O_NOFOLLOW);
   if (fd < 0) return false;
   // The scan never meets a virtual mount point, but a typed name can.
   if (IsVirtualDirectory(fd)) {
@@ -300,9 +306,7 @@ std::string HostPathOf(const Drive& drive, std::string_view dosPath) {
   return host;
 }
 
-}  // namespace
-
-bool ChangeDirectory(std::string_view path) {
+bool ChangeDirectoryOnce(std::string_view path) {
   if (path.empty()) return true;
   DriveTable& table = Table();
   char letter = DriveLetterOf(path);
@@ -347,6 +351,16 @@ bool ChangeDirectory(std::string_view path) {
   table.current = letter;
   return true;
 }
+
+}  // namespace
+
+bool ChangeDirectory(std::string_view path) {
+  if (!ChangeDirectoryOnce(path)) return false;
+  ++Table().generation;
+  return true;
+}
+
+std::uint64_t DirectoryGeneration() { return Table().generation; }
 
 char CurrentDrive() { return Table().current; }
 

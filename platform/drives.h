@@ -3,6 +3,7 @@
 // current directory per drive, kept as directory descriptors.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,9 @@ namespace platform {
 // alone keeps its current directory; otherwise the directory changes,
 // relative or absolute, with `\` or `/`. False changes nothing.
 bool ChangeDirectory(std::string_view path);
+// Counts the changes of current directories and of the drive map: while it
+// stays the same, so does the current directory.
+std::uint64_t DirectoryGeneration();
 // The current drive letter ('C').
 char CurrentDrive();
 // The DOS path of the current directory of the current drive ("C:\DOCS").

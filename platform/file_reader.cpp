@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/directory_search.h"
 #include "platform/dos_path.h"
 #include "platform/drives.h"
 
@@ -47,10 +48,14 @@ bool FileReader::Open(std::string_view name) {
 
   // The type is checked before opening: opening a FIFO would block or wake
   // its writer, and opening a device may have effects of its own.
-  struct stat before;
-  if (fstatat(directory, path.c_str(), &before, 0) != 0 || !S_ISREG(before.st_mode)) return false;
+  // The search has just listed the scan's candidates as regular files, so
+  // only other names need the look.
+  if (directory == AT_FDCWD || !IsListedRegularFile(name)) {
+    struct stat before;
+    if (fstatat(directory, path.c_str(), &before, 0) != 0 || !S_ISREG(before.st_mode)) return false;
+  }
   // O_NONBLOCK stays set: it changes nothing for a regular file, and keeps
-  // even a file swapped for a FIFO in between from blocking.
+  // even a file swapped for a FIFO since it was looked at from blocking.
   int fd = openat(directory, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat after;

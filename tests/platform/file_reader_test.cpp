@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "drive_fixture.h"
+#include "platform/directory_search.h"
 #include "platform/drives.h"
 #include "platform/file_reader.h"
 
@@ -126,26 +128,57 @@ TEST_F(FileReaderTest, OpensRelativeToTheCurrentDirectoryOrByDosPath) {
   }
 }
 
-TEST_F(FileReaderTest, FifoIsNeverOpened) {
-  std::string fifo = cRoot + "/pipe";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  // A writer waits in open() for a reader: opening the FIFO, even to refuse
-  // it afterwards, would release it.
-  std::atomic<bool> writerReleased = false;
+// Whether an action opens a FIFO: a writer waits in open() for a reader, and
+// opening the FIFO, even to refuse it afterwards, releases it.
+bool ReleasesWriter(const std::string& fifo, const std::function<void()>& action) {
+  std::atomic<bool> released = false;
   std::thread writer([&] {
     int fd = open(fifo.c_str(), O_WRONLY);
-    writerReleased = true;
+    released = true;
     if (fd >= 0) close(fd);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  platform::FileReader reader;
-  EXPECT_FALSE(reader.Open("pipe"));
+  action();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(writerReleased);
+  bool result = released;
   // Let the writer go.
   int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   writer.join();
   if (fd >= 0) close(fd);
+  return result;
+}
+
+TEST_F(FileReaderTest, FifoIsNeverOpened) {
+  ASSERT_EQ(mkfifo((cRoot + "/pipe").c_str(), 0644), 0);
+  EXPECT_FALSE(ReleasesWriter(cRoot + "/pipe", [] {
+    platform::FileReader reader;
+    EXPECT_FALSE(reader.Open("pipe"));
+  }));
+
+  // A regular file of the same name listed in another directory just before
+  // says nothing about this one.
+  tree.Write("c/Sub/same", "regular");
+  ASSERT_EQ(mkfifo((cRoot + "/same").c_str(), 0644), 0);
+  ASSERT_TRUE(platform::ChangeDirectory("Sub"));
+  platform::FindRecord record;
+  ASSERT_EQ(platform::FindFirst("same", 0x3F, record), 0);
+  ASSERT_TRUE(platform::ChangeDirectory(".."));
+  EXPECT_FALSE(ReleasesWriter(cRoot + "/same", [] {
+    platform::FileReader reader;
+    EXPECT_FALSE(reader.Open("same"));
+  }));
+}
+
+TEST_F(FileReaderTest, FileSwappedForFifoAfterListingIsRefusedWithoutBlocking) {
+  tree.Write("c/swapped", "regular");
+  platform::FindRecord record;
+  ASSERT_EQ(platform::FindFirst("swapped", 0x3F, record), 0);
+  std::filesystem::remove(cRoot + "/swapped");
+  ASSERT_EQ(mkfifo((cRoot + "/swapped").c_str(), 0644), 0);
+  alarm(10);  // A reader that blocked would never return.
+  platform::FileReader reader;
+  EXPECT_FALSE(reader.Open("swapped"));
+  alarm(0);
 }
 
 TEST_F(FileReaderTest, VanishedFileFailsAndLeavesNoTrace) {
