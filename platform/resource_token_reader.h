@@ -42,7 +42,9 @@ class TokenReader {
   // starts another line, the line that stopped short is the one named.
   bool FailExpected(const Token& found, std::string_view what);
 
+  // Takes a ',' or fails.
   bool ExpectComma();
+  // Takes a quoted text into `text` or fails.
   bool ExpectString(std::string& text);
   // Fails unless the tokens are used up.
   bool ExpectEnd();
