@@ -1,12 +1,12 @@
 #include "platform/directory_listing.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -32,35 +32,34 @@ void DirectoryListing::Reset(int fd) {
 }
 
 bool DirectoryListing::Next(Entry* entry) {
-  while (true) {
-    if (position_ >= length_) {
-      if (ended_ || fd_ < 0) return false;
-      long count;
-      do {
-        count = syscall(SYS_getdents64, fd_, buffer_.data(), buffer_.size());
-      } while (count < 0 && errno == EINTR);
-      if (count <= 0) {
-        ended_ = true;
-        failed_ = count < 0;
-        return false;
-      }
-      position_ = 0;
-      length_ = static_cast<std::size_t>(count);
-    }
-    const char* record = buffer_.data() + position_;
-    unsigned short recordLength;
-    std::memcpy(&recordLength, record + offsetof(LinuxDirent64, length), sizeof recordLength);
-    if (recordLength == 0) {
+  if (position_ >= length_) {
+    if (ended_ || fd_ < 0) return false;
+    long count;
+    do {
+      count = syscall(SYS_getdents64, fd_, buffer_.data(), buffer_.size());
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0) {
       ended_ = true;
-      failed_ = true;
+      failed_ = count < 0;
       return false;
     }
-    position_ += recordLength;
-    const char* name = record + offsetof(LinuxDirent64, name);
-    entry->name = std::string_view(name, std::strlen(name));
-    entry->type = static_cast<unsigned char>(record[offsetof(LinuxDirent64, type)]);
-    return true;
+    position_ = 0;
+    length_ = static_cast<std::size_t>(count);
   }
+  const char* record = buffer_.data() + position_;
+  unsigned short recordLength;
+  std::memcpy(&recordLength, record + offsetof(LinuxDirent64, length), sizeof recordLength);
+  if (recordLength == 0) {
+    ended_ = true;
+    failed_ = true;
+    return false;
+  }
+  position_ += recordLength;
+  // The kernel ends every name with a NUL inside its record.
+  const char* name = record + offsetof(LinuxDirent64, name);
+  entry->name = std::string_view(name, std::strlen(name));
+  entry->type = static_cast<unsigned char>(record[offsetof(LinuxDirent64, type)]);
+  return true;
 }
 
 }  // namespace platform

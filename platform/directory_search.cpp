@@ -1,12 +1,12 @@
 #include "platform/directory_search.h"
 
-#include <cerrno>
-#include <vector>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
@@ -25,10 +25,10 @@ class DirectoryStream {
   std::string pattern;
   bool matchesAll = false;  // "*.*" or "*": no name is tested.
   unsigned mask = 0;
-  std::size_t dosPathLength = 0;  // Of the listed directory, for the 255-byte rule.
-  int dotsPending = 0;            // "." and ".." still to deliver in a subdirectory.
+  std::size_t dosPathLength = 0;      // Of the listed directory, for the 255-byte rule.
+  int dotsPending = 0;                // "." and ".." still to deliver in a subdirectory.
   std::vector<std::string> excluded;  // Virtual mount points in this directory.
-  std::uint64_t generation = 0;        // Of the current directory listed; 0 for another.
+  std::uint64_t directoryId = 0;      // Of the current directory listed; 0 for another.
 
   bool fetched = false;
   std::int64_t size = 0;
@@ -70,7 +70,7 @@ void ReleaseStream(std::unique_ptr<DirectoryStream> stream) {
 // The regular file the latest search of the current directory delivered,
 // by its listed type, for the file reader's first look.
 struct ListedFile {
-  std::uint64_t generation = 0;
+  std::uint64_t directoryId = 0;
   std::string name;
 };
 ListedFile& LatestListedFile() {
@@ -96,7 +96,8 @@ bool IsExcluded(const DirectoryStream& stream, std::string_view name) {
 // the type is unknown or the entry is a link. Returns false for an entry
 // that vanished or must not be delivered. The name is the listing's own,
 // NUL-terminated in its buffer, so nothing is copied.
-bool TypeAttributes(DirectoryStream& stream, std::string_view name, unsigned char type, unsigned* attributes) {
+bool TypeAttributes(DirectoryStream& stream, std::string_view name, unsigned char type,
+                    unsigned* attributes) {
   const char* path = name.data();
   struct stat status;
   if (type == DT_UNKNOWN) {
@@ -128,7 +129,8 @@ bool TypeAttributes(DirectoryStream& stream, std::string_view name, unsigned cha
         stream.fetched = true;
         stream.size = status.st_size;
         stream.time = status.st_mtime;
-        stream.readOnly = (status.st_mode & 0222) == 0 || faccessat(stream.fd, path, W_OK, AT_EACCESS) != 0;
+        stream.readOnly =
+            (status.st_mode & 0222) == 0 || faccessat(stream.fd, path, W_OK, AT_EACCESS) != 0;
       } else {
         *attributes = FA_SYSTEM;
       }
@@ -154,9 +156,9 @@ bool Deliver(FindRecord& record, std::string_view name, unsigned attributes) {
 }
 
 void NoteListedFile(const DirectoryStream& stream, std::string_view name, unsigned char type) {
-  if (stream.generation == 0 || type != DT_REG) return;
+  if (stream.directoryId == 0 || type != DT_REG) return;
   ListedFile& latest = LatestListedFile();
-  latest.generation = stream.generation;
+  latest.directoryId = stream.directoryId;
   latest.name.assign(name);
 }
 
@@ -168,10 +170,12 @@ DirectoryStream* Fetched(FindRecord& record) {
     stream->fetched = true;
     struct stat status;
     const char* name = record.name.c_str();
-    if (fstatat(stream->fd, name, &status, 0) == 0 || fstatat(stream->fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(stream->fd, name, &status, 0) == 0 ||
+        fstatat(stream->fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
       stream->size = S_ISDIR(status.st_mode) ? 0 : status.st_size;
       stream->time = status.st_mtime;
-      stream->readOnly = (status.st_mode & 0222) == 0 || faccessat(stream->fd, name, W_OK, AT_EACCESS) != 0;
+      stream->readOnly =
+          (status.st_mode & 0222) == 0 || faccessat(stream->fd, name, W_OK, AT_EACCESS) != 0;
     }
   }
   if (stream->readOnly) record.attributes |= FA_RDONLY;
@@ -210,7 +214,8 @@ bool FindRecord::ReadOnly() {
 
 bool IsListedRegularFile(std::string_view name) {
   const ListedFile& latest = LatestListedFile();
-  return latest.generation == DirectoryGeneration() && latest.name == name;
+  return latest.directoryId != 0 && latest.directoryId == CurrentDirectoryId() &&
+         latest.name == name;
 }
 
 int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& record) {
@@ -241,7 +246,7 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
   stream.mask = attributeMask;
   stream.dosPathLength = dosPathLength;
   stream.dotsPending = dosPathLength > 3 ? 2 : 0;
-  stream.generation = nameStart == 0 ? DirectoryGeneration() : 0;
+  stream.directoryId = nameStart == 0 ? CurrentDirectoryId() : 0;
   stream.excluded.clear();
   mounts.MountPointsIn(status.st_dev, status.st_ino, &stream.excluded);
   return FindNext(record);

@@ -13,7 +13,9 @@ inline constexpr std::size_t MaxPathLength = 255;
 // Whether a byte separates path components (`\` or `/`).
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // The ASCII upper case of a byte; every other byte stays.
-inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 // Whether two texts are equal when ASCII letters are folded.
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Whether a text holds an ASCII letter (only then can a case-insensitive lookup differ).

@@ -1,5 +1,9 @@
 #include "platform/drives.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -8,10 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
@@ -28,6 +28,7 @@ constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 struct Level {
   int fd = -1;
   std::size_t dosLength = 0;
+  std::uint64_t id = 0;  // Unique to this opening of the directory.
 };
 
 struct Drive {
@@ -38,7 +39,7 @@ struct Drive {
 
 struct DriveTable {
   bool loaded = false;
-  std::uint64_t generation = 0;  // Counts changes of any current directory.
+  std::uint64_t lastLevelId = 0;
   char current = 'C';
   std::array<Drive, 26> drives;
 };
@@ -60,7 +61,6 @@ std::string NormalizeRoot(std::string_view root) {
 }
 
 void SetRoot(char letter, std::string_view root) {
-  ++Table().generation;
   Drive& drive = DriveOf(letter);
   CloseLevels(drive);
   drive.root = root.empty() ? std::string() : NormalizeRoot(root);
@@ -68,7 +68,6 @@ void SetRoot(char letter, std::string_view root) {
 }
 
 void LoadTable(DriveTable& table) {
-  ++table.generation;
   for (std::size_t i = 0; i < table.drives.size(); ++i) {
     CloseLevels(table.drives[i]);
     table.drives[i].root.clear();
@@ -110,6 +109,8 @@ DriveTable& Table() {
   return table;
 }
 
+std::uint64_t NewLevelId() { return ++Table().lastLevelId; }
+
 // Whether a directory descriptor lies on a virtual file system (not a disk).
 bool IsVirtualDirectory(int fd) {
   struct stat status;
@@ -128,7 +129,7 @@ bool EnsureOpen(char letter) {
     close(fd);
     return false;
   }
-  drive.levels.push_back({fd, 3});
+  drive.levels.push_back({fd, 3, NewLevelId()});
   drive.dosPath.resize(3);
   return true;
 }
@@ -229,7 +230,7 @@ class PathWalk {
     if (fd < 0) return false;
     if (TopLength() != 3) dosPath_.push_back('\\');
     dosPath_.append(found);
-    opened_.push_back({fd, length});
+    opened_.push_back({fd, length, NewLevelId()});
     return true;
   }
 
@@ -270,7 +271,7 @@ bool EnterChild(Drive& drive, std::string_view name) {
   }
   if (top.dosLength != 3) drive.dosPath.push_back('\\');
   drive.dosPath.append(name);
-  drive.levels.push_back({fd, length});
+  drive.levels.push_back({fd, length, NewLevelId()});
   return true;
 }
 
@@ -306,7 +307,9 @@ std::string HostPathOf(const Drive& drive, std::string_view dosPath) {
   return host;
 }
 
-bool ChangeDirectoryOnce(std::string_view path) {
+}  // namespace
+
+bool ChangeDirectory(std::string_view path) {
   if (path.empty()) return true;
   DriveTable& table = Table();
   char letter = DriveLetterOf(path);
@@ -352,15 +355,10 @@ bool ChangeDirectoryOnce(std::string_view path) {
   return true;
 }
 
-}  // namespace
-
-bool ChangeDirectory(std::string_view path) {
-  if (!ChangeDirectoryOnce(path)) return false;
-  ++Table().generation;
-  return true;
+std::uint64_t CurrentDirectoryId() {
+  const Drive& drive = DriveOf(Table().current);
+  return drive.levels.empty() ? 0 : drive.levels.back().id;
 }
-
-std::uint64_t DirectoryGeneration() { return Table().generation; }
 
 char CurrentDrive() { return Table().current; }
 
@@ -418,7 +416,9 @@ bool ExpandPath(std::string_view name, std::span<char> buffer) {
     letter = table.current;
   }
   if (DriveOf(letter).root.empty()) return false;
-  std::string expanded = (rest.empty() || !IsSeparator(rest.front())) ? DriveOf(letter).dosPath : std::string(1, letter) + ":\\";
+  std::string expanded = (rest.empty() || !IsSeparator(rest.front()))
+                             ? DriveOf(letter).dosPath
+                             : std::string(1, letter) + ":\\";
   PathComponents components(rest);
   std::string_view component;
   while (components.Next(&component)) {
@@ -439,7 +439,8 @@ bool ExpandPath(std::string_view name, std::span<char> buffer) {
   return true;
 }
 
-void SplitPath(std::string_view path, std::string* directory, std::string* baseName, std::string* extension) {
+void SplitPath(std::string_view path, std::string* directory, std::string* baseName,
+               std::string* extension) {
   std::size_t nameStart = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (IsSeparator(path[i]) || (i == 1 && path[i] == ':')) nameStart = i + 1;

@@ -16,9 +16,9 @@ namespace platform {
 // alone keeps its current directory; otherwise the directory changes,
 // relative or absolute, with `\` or `/`. False changes nothing.
 bool ChangeDirectory(std::string_view path);
-// Counts the changes of current directories and of the drive map: while it
-// stays the same, so does the current directory.
-std::uint64_t DirectoryGeneration();
+// An identity of the current directory, unique to each time it was entered;
+// a return with ".." gives back the parent's own. 0 when there is none.
+std::uint64_t CurrentDirectoryId();
 // The current drive letter ('C').
 char CurrentDrive();
 // The DOS path of the current directory of the current drive ("C:\DOCS").

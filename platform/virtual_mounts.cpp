@@ -1,13 +1,13 @@
 #include "platform/virtual_mounts.h"
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 
 namespace platform {
 
@@ -15,8 +15,8 @@ namespace {
 
 // statfs cannot tell devtmpfs from tmpfs, so the types come from mountinfo.
 constexpr std::array<std::string_view, 17> VirtualTypes = {
-    "proc",     "sysfs",  "devtmpfs",  "devpts",  "cgroup",  "cgroup2",
-    "debugfs",  "tracefs", "securityfs", "pstore", "bpf",     "configfs",
+    "proc",     "sysfs",   "devtmpfs",    "devpts", "cgroup", "cgroup2",
+    "debugfs",  "tracefs", "securityfs",  "pstore", "bpf",    "configfs",
     "efivarfs", "fusectl", "binfmt_misc", "mqueue", "autofs"};
 
 // The next blank-separated field of a line.
@@ -41,7 +41,8 @@ std::string Unescape(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 3 < text.size() && isOctal(text[i + 1]) && isOctal(text[i + 2]) &&
         isOctal(text[i + 3])) {
-      result.push_back(static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0')));
+      result.push_back(static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 +
+                                         (text[i + 3] - '0')));
       i += 3;
       continue;
     }
@@ -105,8 +106,10 @@ void VirtualMounts::Parse(std::string_view mountinfo) {
     unsigned minor = 0;
     std::size_t colon = deviceText.find(':');
     if (colon != std::string_view::npos) {
-      for (char c : deviceText.substr(0, colon)) major = major * 10 + static_cast<unsigned>(c - '0');
-      for (char c : deviceText.substr(colon + 1)) minor = minor * 10 + static_cast<unsigned>(c - '0');
+      for (char c : deviceText.substr(0, colon))
+        major = major * 10 + static_cast<unsigned>(c - '0');
+      for (char c : deviceText.substr(colon + 1))
+        minor = minor * 10 + static_cast<unsigned>(c - '0');
       devices_.push_back(makedev(major, minor));
     }
 
@@ -118,7 +121,8 @@ void VirtualMounts::Parse(std::string_view mountinfo) {
     // and symbolic links on the way do not matter.
     struct stat parentStatus;
     if (stat(parent.c_str(), &parentStatus) != 0) continue;
-    mountPoints_.push_back({parentStatus.st_dev, parentStatus.st_ino, mountPoint.substr(slash + 1)});
+    mountPoints_.push_back(
+        {parentStatus.st_dev, parentStatus.st_ino, mountPoint.substr(slash + 1)});
   }
 }
 
@@ -128,7 +132,8 @@ bool VirtualMounts::IsVirtualDevice(dev_t device) {
 
 void VirtualMounts::MountPointsIn(dev_t device, ino_t inode, std::vector<std::string>* names) {
   for (const MountPoint& mountPoint : mountPoints_) {
-    if (mountPoint.parentDevice == device && mountPoint.parentInode == inode) names->push_back(mountPoint.name);
+    if (mountPoint.parentDevice == device && mountPoint.parentInode == inode)
+      names->push_back(mountPoint.name);
   }
 }
 

@@ -2,11 +2,11 @@
 // The mount points of virtual file systems (proc, sysfs, ...), read from
 // /proc/self/mountinfo: they are not disks, so searches leave them out.
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace platform {
 

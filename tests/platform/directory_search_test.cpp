@@ -1,12 +1,6 @@
 // Directory search over real entries of every kind.
 
-#include <algorithm>
-#include <array>
-#include <filesystem>
-#include <map>
-#include <set>
-#include <string>
-#include <vector>
+#include "platform/directory_search.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,8 +11,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "drive_fixture.h"
-#include "platform/directory_search.h"
 #include "platform/drives.h"
 #include "platform/virtual_mounts.h"
 
@@ -54,7 +55,8 @@ struct Found {
 std::vector<Found> Search(std::string_view pattern, unsigned mask) {
   std::vector<Found> found;
   platform::FindRecord record;
-  for (int status = platform::FindFirst(pattern, mask, record); status == 0; status = platform::FindNext(record)) {
+  for (int status = platform::FindFirst(pattern, mask, record); status == 0;
+       status = platform::FindNext(record)) {
     found.push_back({record.name, record.attributes});
   }
   return found;
@@ -68,8 +70,8 @@ std::vector<std::string> Names(const std::vector<Found>& found) {
 
 // The host listing without the names the search must leave out, with "."
 // and ".." first in a subdirectory.
-std::vector<std::string> ExpectedOrder(const std::string& directory, const std::set<std::string>& leftOut,
-                                       bool isSubdirectory) {
+std::vector<std::string> ExpectedOrder(const std::string& directory,
+                                       const std::set<std::string>& leftOut, bool isSubdirectory) {
   std::vector<std::string> names;
   if (isSubdirectory) names = {".", ".."};
   for (const std::string& name : HostListing(directory)) {
@@ -117,10 +119,12 @@ class DirectorySearchTest : public DriveFixture {
 
 TEST_F(DirectorySearchTest, AttributesOfEveryKindInListingOrder) {
   std::map<std::string, unsigned> expected = {
-      {"plain.txt", FA_ARCH},      {".hidden", FA_ARCH | FA_HIDDEN},   {"readonly.txt", FA_ARCH},
-      {"noextension", FA_ARCH},    {"sub", FA_DIREC},                   {".hiddendir", FA_DIREC | FA_HIDDEN},
-      {"pipe", FA_SYSTEM},         {"loop", FA_SYSTEM},                 {"tofile", FA_ARCH},
-      {"todir", FA_SYSTEM},        {"dangling", FA_SYSTEM},
+      {"plain.txt", FA_ARCH},    {".hidden", FA_ARCH | FA_HIDDEN},
+      {"readonly.txt", FA_ARCH}, {"noextension", FA_ARCH},
+      {"sub", FA_DIREC},         {".hiddendir", FA_DIREC | FA_HIDDEN},
+      {"pipe", FA_SYSTEM},       {"loop", FA_SYSTEM},
+      {"tofile", FA_ARCH},       {"todir", FA_SYSTEM},
+      {"dangling", FA_SYSTEM},
   };
   if (hasSocket) expected["sock"] = FA_SYSTEM;
 
@@ -141,7 +145,8 @@ TEST_F(DirectorySearchTest, ReadOnlySizeAndTimeOnRequest) {
   std::map<std::string, platform::FindRecord> records;
   platform::FindRecord record;
   int seen = 0;
-  for (int s = platform::FindFirst("*.*", AllEntries, record); s == 0; s = platform::FindNext(record)) {
+  for (int s = platform::FindFirst("*.*", AllEntries, record); s == 0;
+       s = platform::FindNext(record)) {
     SCOPED_TRACE(record.name);
     if (record.name == "readonly.txt") {
       EXPECT_EQ(record.attributes & FA_RDONLY, 0u);
@@ -249,14 +254,16 @@ TEST_F(DirectorySearchTest, FullPathsOver255BytesAreNotDelivered) {
   tree.Write("c/" + directory + "/" + std::string(52, 'b'), "b");
   tree.MakeDirectory("c/" + directory + "/" + std::string(60, 'c'));
   ASSERT_TRUE(platform::ChangeDirectory(directory));
-  EXPECT_EQ(Names(Search("*.*", AllEntries)),
-            ExpectedOrder(cRoot + "/" + directory, {std::string(52, 'b'), std::string(60, 'c')}, true));
+  EXPECT_EQ(
+      Names(Search("*.*", AllEntries)),
+      ExpectedOrder(cRoot + "/" + directory, {std::string(52, 'b'), std::string(60, 'c')}, true));
 }
 
 TEST_F(DirectorySearchTest, VirtualMountPointsAreNotDelivered) {
   struct statfs proc;
   constexpr long ProcMagic = 0x9fa0;
-  if (statfs("/proc", &proc) != 0 || proc.f_type != ProcMagic) GTEST_SKIP() << "/proc is not mounted here";
+  if (statfs("/proc", &proc) != 0 || proc.f_type != ProcMagic)
+    GTEST_SKIP() << "/proc is not mounted here";
   UseDrives("Z=/");
   ASSERT_TRUE(platform::ChangeDirectory("Z:\\"));
   std::vector<std::string> names = Names(Search("*.*", AllEntries));
@@ -270,8 +277,8 @@ TEST(VirtualMountsTest, ParsesTypesDevicesAndEscapedMountPoints) {
   std::filesystem::create_directories(tree / "with space/inside");
   std::string escaped = tree.Path() + "/with\\040space";
   std::string text = "22 1 0:21 / " + escaped + "/inside rw,nosuid shared:5 - proc proc rw\n" +
-                     "23 1 8:1 / " + escaped + "/disk rw - ext4 /dev/sda1 rw\n" +
-                     "24 1 0:30 / " + escaped + "/pts rw - devpts devpts rw\n" + "garbage line\n";
+                     "23 1 8:1 / " + escaped + "/disk rw - ext4 /dev/sda1 rw\n" + "24 1 0:30 / " +
+                     escaped + "/pts rw - devpts devpts rw\n" + "garbage line\n";
   platform::VirtualMounts mounts;
   mounts.Parse(text);
   EXPECT_TRUE(mounts.IsVirtualDevice(makedev(0, 21)));
@@ -288,7 +295,8 @@ TEST_F(DirectorySearchTest, UnreadableDirectoryIsListedButNotEntered) {
   tree.Write("c/locked/secret.txt", "s");
   chmod((cRoot + "/locked").c_str(), 0);
   std::vector<Found> found = Search("*.*", AllEntries);
-  auto locked = std::find_if(found.begin(), found.end(), [](const Found& f) { return f.name == "locked"; });
+  auto locked =
+      std::find_if(found.begin(), found.end(), [](const Found& f) { return f.name == "locked"; });
   ASSERT_NE(locked, found.end());
   EXPECT_EQ(locked->attributes, FA_DIREC);
 
@@ -299,8 +307,10 @@ TEST_F(DirectorySearchTest, UnreadableDirectoryIsListedButNotEntered) {
     int failures = 0;
     std::array<char, 256> path{};
     if (!platform::ChangeDirectory("..")) failures |= 1;
-    if (!platform::ExpandPath("locked", path) || platform::ChangeDirectory(path.data())) failures |= 2;
-    if (platform::ChangeDirectory("locked") || platform::ChangeDirectory("C:\\locked")) failures |= 4;
+    if (!platform::ExpandPath("locked", path) || platform::ChangeDirectory(path.data()))
+      failures |= 2;
+    if (platform::ChangeDirectory("locked") || platform::ChangeDirectory("C:\\locked"))
+      failures |= 4;
     if (platform::CurrentDirectory() != "C:\\") failures |= 8;
     platform::FindRecord record;
     if (platform::FindFirst("locked\\*.*", AllEntries, record) == 0) failures |= 16;

@@ -2,15 +2,14 @@
 // A temporary tree mapped as drives C: and D:, with the drive map restored
 // afterwards.
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
-
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "platform/drives.h"
 #include "support/temp_dir.h"
@@ -26,7 +25,8 @@ inline int RunUnprivileged(int (*body)()) {
   pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+        setresuid(65534, 65534, 65534) != 0) {
       _exit(CannotSwitchUser);
     }
     _exit(body());

@@ -1,5 +1,7 @@
 // Drives, current directories and DOS paths over a temporary tree.
 
+#include "platform/drives.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "drive_fixture.h"
-#include "platform/drives.h"
 
 namespace {
 
@@ -50,10 +51,22 @@ TEST_F(DrivesTest, ChangeDirectoryOutcomes) {
       {"unmapped drive with a path", {"C:\\Docs"}, "Q:\\", false, "C:\\Docs"},
       {"relative name", {"C:\\Docs"}, "Letters", true, "C:\\Docs\\Letters"},
       {"relative path with slashes", {}, "Docs/Letters", true, "C:\\Docs\\Letters"},
-      {"absolute path with backslashes", {"C:\\Docs\\Letters"}, "\\Docs\\Notes", true, "C:\\Docs\\Notes"},
-      {"absolute path with slashes", {"C:\\Docs\\Letters"}, "/Docs/Notes/", true, "C:\\Docs\\Notes"},
+      {"absolute path with backslashes",
+       {"C:\\Docs\\Letters"},
+       "\\Docs\\Notes",
+       true,
+       "C:\\Docs\\Notes"},
+      {"absolute path with slashes",
+       {"C:\\Docs\\Letters"},
+       "/Docs/Notes/",
+       true,
+       "C:\\Docs\\Notes"},
       {"other drive absolute", {"C:\\Docs"}, "D:\\Work\\Sub", true, "D:\\Work\\Sub"},
-      {"other drive relative to its directory", {"D:\\Work", "C:\\"}, "D:Sub", true, "D:\\Work\\Sub"},
+      {"other drive relative to its directory",
+       {"D:\\Work", "C:\\"},
+       "D:Sub",
+       true,
+       "D:\\Work\\Sub"},
       {"dot and dot-dot inside", {}, "C:\\Docs\\.\\Letters\\..\\Notes", true, "C:\\Docs\\Notes"},
       {"dot-dot climbs one level", {"C:\\Docs\\Letters"}, "..", true, "C:\\Docs"},
       {"dot-dot at the root stays there", {"C:\\"}, "..", true, "C:\\"},
@@ -62,10 +75,16 @@ TEST_F(DrivesTest, ChangeDirectoryOutcomes) {
       {"exact case preferred", {}, "C:\\Mixed", true, "C:\\Mixed"},
       {"otherwise the byte-smallest match", {}, "C:\\mIxEd", true, "C:\\MIXED"},
       {"missing directory fails", {"C:\\Docs"}, "Docs\\Missing", false, "C:\\Docs"},
-      {"failing late in the path changes nothing", {"C:\\Docs\\Letters"}, "C:\\Docs\\Notes\\Missing", false,
+      {"failing late in the path changes nothing",
+       {"C:\\Docs\\Letters"},
+       "C:\\Docs\\Notes\\Missing",
+       false,
        "C:\\Docs\\Letters"},
       {"a file is no directory", {"C:\\Docs"}, "C:\\Docs\\file.txt", false, "C:\\Docs"},
-      {"failing on another drive keeps drive and directory", {"D:\\Work", "C:\\Docs"}, "D:\\Missing", false,
+      {"failing on another drive keeps drive and directory",
+       {"D:\\Work", "C:\\Docs"},
+       "D:\\Missing",
+       false,
        "C:\\Docs"},
   };
   for (const Row& row : rows) {
@@ -226,8 +245,10 @@ TEST_F(DrivesTest, HostPathResolvesCaseInsensitively) {
   };
   const Row rows[] = {
       {"exact", "C:\\Docs\\Letters\\Memo.txt", "/c/Docs/Letters/Memo.txt"},
-      {"upper-cased as the program records paths", "C:\\DOCS\\LETTERS\\MEMO.TXT", "/c/Docs/Letters/Memo.txt"},
-      {"relative to the drive's current directory", "letters\\memo.txt", "/c/Docs/Letters/Memo.txt"},
+      {"upper-cased as the program records paths", "C:\\DOCS\\LETTERS\\MEMO.TXT",
+       "/c/Docs/Letters/Memo.txt"},
+      {"relative to the drive's current directory", "letters\\memo.txt",
+       "/c/Docs/Letters/Memo.txt"},
       {"a directory", "C:\\DOCS\\", "/c/Docs"},
       {"the root", "D:\\", "/d"},
       {"a missing last name is kept as written", "C:\\DOCS\\Gone.TXT", "/c/Docs/Gone.TXT"},

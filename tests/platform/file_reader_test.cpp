@@ -1,5 +1,11 @@
 // Reading files by blocks relative to the current directory.
 
+#include "platform/file_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -8,14 +14,9 @@
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "drive_fixture.h"
 #include "platform/directory_search.h"
 #include "platform/drives.h"
-#include "platform/file_reader.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ std::string Pattern(std::size_t size) {
 }
 
 // Reads a file the way the contents search does; the sizes of the blocks go to *blocks.
-std::string ReadByBlocks(platform::FileReader& reader, std::size_t blockSize, std::vector<std::size_t>* blocks) {
+std::string ReadByBlocks(platform::FileReader& reader, std::size_t blockSize,
+                         std::vector<std::size_t>* blocks) {
   std::string contents;
   std::vector<char> block(blockSize);
   while (!reader.AtEnd()) {
@@ -107,12 +109,9 @@ TEST_F(FileReaderTest, OpensRelativeToTheCurrentDirectoryOrByDosPath) {
     const char* contents;  // nullptr: refused.
   };
   const Row rows[] = {
-      {"Inner.txt", "inner"},
-      {"C:\\INNER.TXT", "outer"},
-      {"..\\link.txt", "outer"},
-      {"C:\\Sub", nullptr},
-      {"..", nullptr},
-      {"missing.txt", nullptr},
+      {"Inner.txt", "inner"},    {"C:\\INNER.TXT", "outer"},
+      {"..\\link.txt", "outer"}, {"C:\\Sub", nullptr},
+      {"..", nullptr},           {"missing.txt", nullptr},
       {"Q:\\x", nullptr},
   };
   for (const Row& row : rows) {
