@@ -126,11 +126,6 @@ bool TypeAttributes(DirectoryStream& stream, std::string_view name, unsigned cha
       // or nothing, makes it a system entry (so no scan follows it).
       if (fstatat(stream.fd, path, &status, 0) == 0 && S_ISREG(status.st_mode)) {
         *attributes = FA_ARCH;
-        stream.fetched = true;
-        stream.size = status.st_size;
-        stream.time = status.st_mtime;
-        stream.readOnly =
-            (status.st_mode & 0222) == 0 || faccessat(stream.fd, path, W_OK, AT_EACCESS) != 0;
       } else {
         *attributes = FA_SYSTEM;
       }
@@ -281,7 +276,6 @@ int FindNext(FindRecord& record) {
       NoteListedFile(stream, name, entry.type);
       return 0;
     }
-    stream.fetched = false;
   }
   // The descriptor goes back at once; a scan holds one per open level only.
   ReleaseStream(std::move(record.stream));
