@@ -9,6 +9,7 @@ namespace platform {
 
 class WindowObject;
 class Dialog;
+struct ResourceSet;
 
 class Application {
  public:
@@ -17,11 +18,16 @@ class Application {
   explicit Application(std::string_view name);
   virtual ~Application();
 
+  // Start-up statuses.
+  static constexpr int StatusResources = 1;   // Templates or icon unreadable.
+  static constexpr int StatusMainWindow = 2;  // No main window, or it could not be made.
+
   // First-instance and per-instance set-up: calls InitMainWindow, then makes
-  // the main window's window and shows it. A failure leaves Status() nonzero.
+  // the main window's window and shows it. A failure is reported (Error) and
+  // leaves Status() nonzero.
   void Start();
-  // Runs the message loop until the main window is destroyed; reports a
-  // nonzero status instead. Returns the status.
+  // Runs the message loop until the main window is destroyed, then the
+  // after-dispatch work; with a nonzero status it runs nothing. Returns the status.
   int Run();
 
   // The main-window hook: constructs the main window object and records it.
@@ -51,5 +57,13 @@ class Application {
 
 // The one application object, or null.
 Application* TheApplication();
+
+// The resources that templates and icons come from: the program's own
+// (parsed from the embedded script) unless UseResources set others; null when
+// they cannot be read, with the parser's message in `*error`.
+const ResourceSet* CurrentResources(std::string* error = nullptr);
+// Makes templates and icons come from another resource set (tests); null
+// returns to the program's own. The set must outlive its use.
+void UseResources(const ResourceSet* resources);
 
 }  // namespace platform

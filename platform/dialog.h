@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "window_object.h"
+#include "windows_constants.h"
 
 namespace platform {
 
@@ -28,6 +29,9 @@ class Dialog : public WindowObject {
   // Whether this dialog is running modally now.
   bool IsModal() const { return isModal_; }
 
+  // The result the modal run ended with (IDCANCEL until it ends).
+  int ModalResult() const { return modalResult_; }
+
   // For the platform: marks the modal run.
   void SetModal(bool isModal) { isModal_ = isModal; }
 
@@ -35,7 +39,12 @@ class Dialog : public WindowObject {
   void DefaultProcessing(Message& message) override;
 
  private:
+  // The base's responses to the control ids IDOK and IDCANCEL.
+  void OkResponse(Message& message) { Ok(message); }
+  void CancelResponse(Message& message) { Cancel(message); }
+
   bool isModal_ = false;
+  int modalResult_ = IDCANCEL;
 };
 
 }  // namespace platform

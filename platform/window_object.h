@@ -52,6 +52,9 @@ class WindowObject {
   bool CallControlResponse(int id, Message& message);
   // Whether a response is bound to that message number.
   bool HasMessageResponse(unsigned number) const;
+  // What a control's own object does with a notification it sent, before
+  // the parent's response for its id runs; the base does nothing.
+  virtual void ControlNotification(Message& message);
 
   // Window operations.
   void SetCaption(std::string_view text);
@@ -63,6 +66,8 @@ class WindowObject {
   // Destroys the window and its owned windows, then releases this object
   // (after the current dispatch returns when called inside a response).
   void Destroy();
+  // Whether Destroy has run (the object may still wait to be deleted).
+  bool IsDestroyed() const { return isDestroyed_; }
 
   // Window-system side; for platform use only.
   WindowPeer* Peer() const { return peer_; }
@@ -90,10 +95,17 @@ class WindowObject {
   virtual void DefaultProcessing(Message& message);
 
  private:
+  // Destroys the owned windows (a modal run they hold ends and survives),
+  // then lets this object's window go.
+  void ReleaseWindows();
+  // The application forgets its main window when that window goes.
+  void NoteGone();
+
   WindowObject* parent_;
   std::string templateName_;
   std::vector<WindowObject*> children_;
   WindowPeer* peer_ = nullptr;
+  bool isDestroyed_ = false;
   std::map<int, Response> controlResponses_;
   std::map<int, Response> commandResponses_;
   std::map<unsigned, Response> messageResponses_;

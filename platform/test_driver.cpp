@@ -1,0 +1,271 @@
+// The test driver: user actions as Qt events, and readings of what shows.
+
+#include "test_driver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
+#include <deque>
+
+#include "dialog.h"
+#include "dispatch_scope.h"
+#include "qt_window_peer.h"
+#include "qt_window_services.h"
+#include "window_object.h"
+
+namespace platform {
+namespace {
+
+std::vector<MessageBoxRecord> answeredBoxes;
+std::deque<std::function<void(WindowObject&)>> modalActions;
+
+QtWindowPeer* PeerOf(const WindowObject& window) {
+  return dynamic_cast<QtWindowPeer*>(window.Peer());
+}
+
+QtControlPeer* ControlOf(const WindowObject& window, int controlId) {
+  QtWindowPeer* peer = PeerOf(window);
+  return peer != nullptr ? peer->ControlWithId(controlId) : nullptr;
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint position) {
+  const Qt::MouseButtons buttons =
+      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+  QMouseEvent event(type, QPointF(position), QPointF(widget->mapToGlobal(position)),
+                    Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+// Where the mouse clicks a button: on its indicator and label for radio
+// buttons and check boxes, in the middle for push buttons.
+QPoint ClickPoint(QAbstractButton* button) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  if (qobject_cast<QRadioButton*>(button) != nullptr) {
+    return button->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, button).center();
+  }
+  if (qobject_cast<QCheckBox*>(button) != nullptr) {
+    return button->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, button).center();
+  }
+  return button->rect().center();
+}
+
+void SendKey(QPointer<QWidget> target, int key, Qt::KeyboardModifiers modifiers,
+             const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(target.data(), &press);
+  // The key may have closed the window.
+  if (target.isNull()) return;
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(target.data(), &release);
+}
+
+QWidget* KeyTarget(const WindowObject& window) {
+  QtWindowPeer* peer = PeerOf(window);
+  if (peer == nullptr) return nullptr;
+  QWidget* focus = peer->Widget()->focusWidget();
+  return focus != nullptr ? focus : peer->Widget();
+}
+
+}  // namespace
+
+namespace TestDriver {
+
+std::vector<WindowObject*> TopLevelWindows() {
+  std::vector<WindowObject*> windows;
+  for (QtWindowPeer* peer : QtWindowPeer::All()) {
+    if (peer->Object() != nullptr && peer->Widget()->isVisible()) windows.push_back(peer->Object());
+  }
+  return windows;
+}
+
+WindowObject* FindWindow(std::string_view caption) {
+  for (WindowObject* window : TopLevelWindows()) {
+    if (window->GetCaption() == caption) return window;
+  }
+  return nullptr;
+}
+
+int FocusedControlId(const WindowObject& window) {
+  QtWindowPeer* peer = PeerOf(window);
+  if (peer == nullptr) return 0;
+  QtControlPeer* control = peer->FocusedControl();
+  return control != nullptr ? control->Id() : 0;
+}
+
+void Click(WindowObject& window, int controlId) {
+  QtControlPeer* control = ControlOf(window, controlId);
+  auto* button = control != nullptr ? qobject_cast<QAbstractButton*>(control->Widget()) : nullptr;
+  if (button == nullptr) return;
+  QPointer<QAbstractButton> target = button;
+  const QPoint point = ClickPoint(button);
+  SendMouse(button, QEvent::MouseButtonPress, point);
+  if (target != nullptr) SendMouse(button, QEvent::MouseButtonRelease, point);
+}
+
+namespace {
+
+void ClickList(WindowObject& window, int controlId, int index, bool isDouble) {
+  QtControlPeer* control = ControlOf(window, controlId);
+  auto* list = control != nullptr ? qobject_cast<QListWidget*>(control->Widget()) : nullptr;
+  if (list == nullptr || index < 0 || index >= list->count()) return;
+  list->scrollToItem(list->item(index));
+  QPointer<QWidget> viewport = list->viewport();
+  const QPoint point = list->visualItemRect(list->item(index)).center();
+  SendMouse(viewport, QEvent::MouseButtonPress, point);
+  if (viewport != nullptr) SendMouse(viewport, QEvent::MouseButtonRelease, point);
+  if (!isDouble) return;
+  // A double-click is a click followed by the second press.
+  if (viewport != nullptr) SendMouse(viewport, QEvent::MouseButtonDblClick, point);
+  if (viewport != nullptr) SendMouse(viewport, QEvent::MouseButtonRelease, point);
+}
+
+}  // namespace
+
+void ClickListEntry(WindowObject& window, int controlId, int index) {
+  ClickList(window, controlId, index, false);
+}
+
+void DoubleClickListEntry(WindowObject& window, int controlId, int index) {
+  ClickList(window, controlId, index, true);
+}
+
+void Type(WindowObject& window, int controlId, std::string_view text) {
+  QtControlPeer* control = ControlOf(window, controlId);
+  if (control == nullptr) return;
+  control->SetFocus();
+  QPointer<QWidget> target = control->FocusWidget();
+  const QString typed = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  for (const uint codePoint : typed.toUcs4()) {
+    if (target == nullptr) return;
+    const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&codePoint), 1);
+    SendKey(target, 0, Qt::NoModifier, one);
+  }
+}
+
+void PressKey(WindowObject& window, Key key) {
+  QPointer<QWidget> target = KeyTarget(window);
+  if (target == nullptr) return;
+  switch (key) {
+    case Key::Enter:
+      SendKey(target, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      break;
+    case Key::Escape:
+      SendKey(target, Qt::Key_Escape, Qt::NoModifier, QString(QChar(0x1B)));
+      break;
+    case Key::Tab:
+      SendKey(target, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+      break;
+    case Key::BackTab:
+      SendKey(target, Qt::Key_Backtab, Qt::ShiftModifier, QString());
+      break;
+    case Key::Up:
+      SendKey(target, Qt::Key_Up, Qt::NoModifier, QString());
+      break;
+    case Key::Down:
+      SendKey(target, Qt::Key_Down, Qt::NoModifier, QString());
+      break;
+    case Key::Left:
+      SendKey(target, Qt::Key_Left, Qt::NoModifier, QString());
+      break;
+    case Key::Right:
+      SendKey(target, Qt::Key_Right, Qt::NoModifier, QString());
+      break;
+    case Key::Space:
+      SendKey(target, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+      break;
+  }
+}
+
+void CloseFromSystemMenu(WindowObject& window) {
+  if (QtWindowPeer* peer = PeerOf(window)) peer->Widget()->close();
+}
+
+std::string ControlText(const WindowObject& window, int controlId) {
+  QtControlPeer* control = ControlOf(window, controlId);
+  return control != nullptr ? control->GetText() : std::string();
+}
+
+std::vector<std::string> ListEntries(const WindowObject& window, int controlId) {
+  QtControlPeer* control = ControlOf(window, controlId);
+  return control != nullptr ? control->Entries() : std::vector<std::string>();
+}
+
+int SelectedIndex(const WindowObject& window, int controlId) {
+  QtControlPeer* control = ControlOf(window, controlId);
+  return control != nullptr ? control->GetSelIndex() : -1;
+}
+
+bool IsChecked(const WindowObject& window, int controlId) {
+  QtControlPeer* control = ControlOf(window, controlId);
+  return control != nullptr && control->GetCheck() == BF_CHECKED;
+}
+
+std::string Caption(const WindowObject& window) { return window.GetCaption(); }
+
+std::pair<int, int> Selection(const WindowObject& window, int controlId) {
+  QtControlPeer* control = ControlOf(window, controlId);
+  return control != nullptr ? control->GetSelection() : std::pair<int, int>{0, 0};
+}
+
+void AnswerMessageBoxes() {
+  SetMessageBoxObserver([](QMessageBox& box, const MessageBoxRecord& record) {
+    QPointer<QMessageBox> shown = &box;
+    // The box runs its own loop once shown; the answer comes from inside it.
+    QTimer::singleShot(0, &box, [shown, record] {
+      if (shown == nullptr) return;
+      answeredBoxes.push_back(record);
+      if (QAbstractButton* ok = shown->button(QMessageBox::Ok)) {
+        ok->click();
+      } else {
+        shown->accept();
+      }
+    });
+  });
+}
+
+std::vector<MessageBoxRecord> TakeMessageBoxes() {
+  std::vector<MessageBoxRecord> boxes;
+  boxes.swap(answeredBoxes);
+  return boxes;
+}
+
+void WhenModal(std::function<void(WindowObject& dialog)> action) {
+  modalActions.push_back(std::move(action));
+  SetModalObserver([](Dialog& dialog) {
+    if (modalActions.empty()) return;
+    auto next = std::move(modalActions.front());
+    modalActions.pop_front();
+    QPointer<QWidget> widget;
+    if (auto* peer = dynamic_cast<QtWindowPeer*>(dialog.Peer())) widget = peer->Widget();
+    Dialog* target = &dialog;
+    // The action runs inside the dialog's own loop, as the user's actions would.
+    QTimer::singleShot(0, qApp, [next, target, widget] {
+      if (widget == nullptr || QtWindowPeer::OfWidget(widget) == nullptr) return;
+      next(*target);
+    });
+  });
+}
+
+void ProcessEvents() {
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (!DispatchScope::IsDispatching()) RunPendingDeletes();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  RunAfterDispatchWork();
+}
+
+int BeepCount() { return BeepsSoFar(); }
+
+}  // namespace TestDriver
+}  // namespace platform
