@@ -396,7 +396,13 @@ void QtControlPeer::SetFieldBytes(const std::string& bytes) {
 }
 
 int QtControlPeer::ByteToPosition(const std::string& bytes, int byteOffset) const {
-  const std::size_t cut = std::min(bytes.size(), static_cast<std::size_t>(std::max(0, byteOffset)));
+  std::size_t cut = std::min(bytes.size(), static_cast<std::size_t>(std::max(0, byteOffset)));
+  // A multi-line edit shows CR LF as one line break: an offset between the
+  // two stands before the break.
+  if (text_ != nullptr && cut > 0 && cut < bytes.size() && bytes[cut - 1] == '\r' &&
+      bytes[cut] == '\n') {
+    --cut;
+  }
   return static_cast<int>(DisplayForm(std::string_view(bytes).substr(0, cut)).size());
 }
 

@@ -88,7 +88,9 @@ TEST(AboutDialog, TheTextTakesNeitherCaretNorHighlight) {
   int focusedAfterTab = -1;
   bool productNameDisabled = false;
   const Opening opening = OpenAbout(*window, [&](platform::WindowObject& dialog) {
-    // From OK, Tab reaches the text (the product name is disabled).
+    // The text, the first tab stop, has the focus at first; Tab goes to OK
+    // and a second Tab comes back to the text (the product name is disabled).
+    driver::PressKey(dialog, platform::Key::Tab);
     driver::PressKey(dialog, platform::Key::Tab);
     focusedAfterTab = driver::FocusedControlId(dialog);
     selectionAfterTab = driver::Selection(dialog, AboutTextId);

@@ -61,7 +61,7 @@ TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
       "\"$SEEKPAD_BINARY\" & pid=$!\n"
       "id=\n"
       "for i in $(seq 200); do\n"
-      "  id=$(xdotool search --name '^Seekpad$' 2>/dev/null | head -n 1)\n"
+      "  id=$(xdotool search --onlyvisible --name '^Seekpad$' 2>/dev/null | head -n 1)\n"
       "  [ -n \"$id\" ] && break\n"
       "  kill -0 $pid 2>/dev/null || break\n"
       "  sleep 0.1\n"
