@@ -3,6 +3,7 @@
 #include "test_driver.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -266,6 +267,33 @@ void ProcessEvents() {
 }
 
 int BeepCount() { return BeepsSoFar(); }
+
+bool SaveImage(const WindowObject& window, int controlId, const std::string& path) {
+  QWidget* widget = nullptr;
+  if (controlId == 0) {
+    if (QtWindowPeer* peer = PeerOf(window)) widget = peer->Widget();
+  } else if (QtControlPeer* control = ControlOf(window, controlId)) {
+    widget = control->Widget();
+  }
+  if (widget == nullptr) return false;
+  return widget->grab().save(QString::fromStdString(path), "PNG");
+}
+
+Cursor PointerShape(const WindowObject& window, int controlId) {
+  QtControlPeer* control = ControlOf(window, controlId);
+  if (control == nullptr || control->Widget() == nullptr) return Cursor::Arrow;
+  QWidget* widget = control->Widget();
+  // A scrolling text shows its pointer over its viewport.
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) widget = area->viewport();
+  switch (widget->cursor().shape()) {
+    case Qt::IBeamCursor:
+      return Cursor::IBeam;
+    case Qt::WaitCursor:
+      return Cursor::Wait;
+    default:
+      return Cursor::Arrow;
+  }
+}
 
 }  // namespace TestDriver
 }  // namespace platform

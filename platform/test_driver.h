@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "window_services.h"
+
 namespace platform {
 
 class WindowObject;
@@ -65,6 +67,12 @@ void WhenModal(std::function<void(WindowObject& dialog)> action);
 void ProcessEvents();
 // How many beeps sounded since the start.
 int BeepCount();
+
+// Writes a picture of a window (controlId 0) or of one of its controls to a
+// PNG file, as it would show now; false when there is nothing to draw.
+bool SaveImage(const WindowObject& window, int controlId, const std::string& path);
+// The pointer shape that shows over a control.
+Cursor PointerShape(const WindowObject& window, int controlId);
 
 }  // namespace TestDriver
 }  // namespace platform
