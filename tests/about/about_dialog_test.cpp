@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "platform/window_object.h"
 #include "platform/windows_constants.h"
 #include "support/program_fixture.h"
+#include "support/temp_dir.h"
 
 namespace driver = platform::TestDriver;
 
@@ -77,30 +81,48 @@ TEST(AboutDialog, ShowsTheSameTextAtEveryOpening) {
   EXPECT_EQ(program.Main(), window);
 }
 
-TEST(AboutDialog, TheTextTakesNeitherCaretNorHighlight) {
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(AboutDialog, TheTextTakesNeitherCaretNorHighlightNorIBeam) {
   ProgramFixture program;
   program.WriteWinIni("[Extensions]\ntxt=xdg-open ^.txt\n");
   MainWindow* window = program.Start();
   ASSERT_NE(window, nullptr);
+  TempDir pictures("seekpad-about");
+  const std::string before = pictures / "before.png";
+  const std::string after = pictures / "after.png";
 
-  std::pair<int, int> selectionAfterTab{-1, -1};
+  std::vector<int> focusOrder;
+  std::pair<int, int> selection{-1, -1};
   std::string textAfterTyping;
-  int focusedAfterTab = -1;
-  bool productNameDisabled = false;
+  platform::Cursor pointer = platform::Cursor::Wait;
   const Opening opening = OpenAbout(*window, [&](platform::WindowObject& dialog) {
-    // The text, the first tab stop, has the focus at first; Tab goes to OK
-    // and a second Tab comes back to the text (the product name is disabled).
+    auto* about = dynamic_cast<AboutDialog*>(&dialog);
+    ASSERT_NE(about, nullptr);
+    // A picture of the text while it has no focus and no selection ...
     driver::PressKey(dialog, platform::Key::Tab);
+    focusOrder.push_back(driver::FocusedControlId(dialog));
+    ASSERT_TRUE(driver::SaveImage(dialog, AboutTextId, before));
+    // ... must not change when it takes the focus and all of it is selected.
     driver::PressKey(dialog, platform::Key::Tab);
-    focusedAfterTab = driver::FocusedControlId(dialog);
-    selectionAfterTab = driver::Selection(dialog, AboutTextId);
+    focusOrder.push_back(driver::FocusedControlId(dialog));
+    about->AboutText->SetSelection(0, about->AboutText->GetTextLength());
+    selection = driver::Selection(dialog, AboutTextId);
+    driver::ProcessEvents();
+    ASSERT_TRUE(driver::SaveImage(dialog, AboutTextId, after));
+    pointer = driver::PointerShape(dialog, AboutTextId);
     driver::Type(dialog, AboutTextId, "xyz");
     textAfterTyping = driver::ControlText(dialog, AboutTextId);
-    productNameDisabled = focusedAfterTab != ProductNameId;
   });
   ASSERT_TRUE(opening.ran);
-  EXPECT_EQ(focusedAfterTab, AboutTextId);
-  EXPECT_TRUE(productNameDisabled);
-  EXPECT_EQ(selectionAfterTab.first, selectionAfterTab.second) << "no highlighted selection";
+  // Tab moves between OK and the text; the disabled product name never takes the focus.
+  EXPECT_EQ(focusOrder, (std::vector<int>{OkId, AboutTextId}));
+  EXPECT_EQ(selection, std::make_pair(0, static_cast<int>(opening.text.size())));
+  EXPECT_FALSE(FileBytes(before).empty());
+  EXPECT_TRUE(FileBytes(before) == FileBytes(after)) << "caret or highlight showed";
+  EXPECT_EQ(pointer, platform::Cursor::Arrow) << "no I-beam over the text";
   EXPECT_EQ(textAfterTyping, opening.text) << "the text is read-only";
 }
