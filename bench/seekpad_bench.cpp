@@ -1,0 +1,112 @@
+// Runs Seekpad's real Find command for the benchmark: the main window
+// offscreen, the search set up in its controls, the "Find" button pressed,
+// timed until the results window is shown or the "0 Files Found" box appears.
+//
+//   seekpad_bench --mode name|contents --text TEXT --dir DIR --tick EXT --runs N
+//
+// Prints "time SECONDS" for every run, then "path HOSTPATH" for each file the
+// last run found, then "peak_kib N" (the process's peak resident memory).
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/main_window.h"
+#include "app/program_state.h"
+#include "app/search_application.h"
+#include "results/results_dialog.h"
+#include "platform/drives.h"
+#include "platform/test_driver.h"
+#include "platform/windows_constants.h"
+
+namespace {
+
+constexpr int FindButton = 108;
+constexpr int FileNameRadioId = 101;
+constexpr int FileContentsRadioId = 102;
+constexpr int ResultsListId = 400;
+constexpr int ResultsCancelId = 402;
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: seekpad_bench --mode name|contents --text TEXT --dir DIR --tick EXT "
+               "--runs N\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode, text, dir, tick;
+  int runs = 1;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string_view option = argv[i];
+    if (option == "--mode") mode = argv[i + 1];
+    else if (option == "--text") text = argv[i + 1];
+    else if (option == "--dir") dir = argv[i + 1];
+    else if (option == "--tick") tick = argv[i + 1];
+    else if (option == "--runs") runs = std::atoi(argv[i + 1]);
+    else return Usage();
+  }
+  if ((mode != "name" && mode != "contents") || runs < 1) return Usage();
+
+  SearchApplication application("Seekpad");
+  application.Start();
+  if (application.Status() != 0 || TheMainWindow == nullptr) {
+    std::fprintf(stderr, "seekpad_bench: the main window could not be made\n");
+    return 1;
+  }
+  MainWindow& window = *TheMainWindow;
+  namespace driver = platform::TestDriver;
+  driver::AnswerMessageBoxes();
+  BeepWhenFound = false;
+
+  driver::Click(window, mode == "name" ? FileNameRadioId : FileContentsRadioId);
+  window.SearchTextEdit->SetText(text);
+  window.DirectoryCombo->SetText(dir);
+  bool ticked = false;
+  for (int n = 1; n <= ExtensionCount; ++n) {
+    if (tick == ExtensionTable[n]) {
+      if (window.ExtensionBoxes[n]->GetCheck() != 1) driver::Click(window, 300 + n);
+      ticked = true;
+    }
+  }
+  if (!ticked) {
+    std::fprintf(stderr, "seekpad_bench: WIN.INI offers no extension %s\n", tick.c_str());
+    return 1;
+  }
+
+  for (int run = 0; run < runs; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    driver::Click(window, FindButton);
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("time %.6f\n", seconds);
+
+    // Nothing found shows a message box; anything found, a new results window.
+    const bool found = driver::TakeMessageBoxes().empty();
+    const bool isLast = run + 1 == runs;
+    if (found) {
+      platform::WindowObject* results = window.LatestResults;
+      if (isLast) {
+        for (const std::string& path : driver::ListEntries(*results, ResultsListId)) {
+          auto host = platform::HostPath(path);
+          std::printf("path %s\n", host ? host->c_str() : path.c_str());
+        }
+      }
+      driver::Click(*results, ResultsCancelId);
+      driver::ProcessEvents();
+    }
+  }
+
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak_kib %ld\n", usage.ru_maxrss);
+  std::fflush(stdout);
+  // Leave at once, as the benchmark only needs the numbers above.
+  std::_Exit(0);
+}
