@@ -1,11 +1,13 @@
-// The real program under a real X server: its window appears titled
-// "Seekpad", a click on "Cancel" saves the settings and the process exits 0.
+// The real program under a real X server, started as on a fresh machine: its
+// window appears titled "Seekpad", a click on "Cancel" saves the settings and
+// the process exits 0.
 
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -51,11 +53,11 @@ TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
   const int clickX = button.x + button.width / 2;
   const int clickY = button.y + button.height / 2;
 
+  // A fresh machine: an empty home directory and the default drive map and
+  // Windows directory.
   TempDir root("seekpad-xvfb");
-  const std::string drive = root.MakeDirectory("c");
-  const std::string windows = root.MakeDirectory("c/WINDOWS");
   const std::string home = root.MakeDirectory("home");
-  root.Write("c/WINDOWS/WIN.INI", "[Extensions]\ntxt=xdg-open ^.txt\n");
+  const std::string windows = home + "/.config/seekpad";
 
   const std::string script =
       "\"$SEEKPAD_BINARY\" & pid=$!\n"
@@ -75,9 +77,8 @@ TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
       "if kill -0 $pid 2>/dev/null; then echo STILL-RUNNING; kill -9 $pid; fi\n"
       "wait $pid; echo EXIT-STATUS=$?\n";
   const std::string command =
-      "env QT_QPA_PLATFORM=xcb HOME='" + home + "' XDG_CONFIG_HOME='" + home +
-      "/.config' SEEKPAD_WINDIR='" + windows + "' SEEKPAD_DRIVES='C=" + drive +
-      "' SEEKPAD_BINARY='" SEEKPAD_BINARY "' xvfb-run -a -s '-screen 0 1024x768x24' sh -c '" +
+      "env -u SEEKPAD_WINDIR -u SEEKPAD_DRIVES QT_QPA_PLATFORM=xcb HOME='" + home +
+      "' XDG_CONFIG_HOME='" + home + "/.config' SEEKPAD_BINARY='" SEEKPAD_BINARY "' xvfb-run -a -s '-screen 0 1024x768x24' sh -c '" +
       [&] {
         std::string quoted;
         for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -89,6 +90,7 @@ TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
   EXPECT_NE(output.find("WINDOW-FOUND"), std::string::npos) << output;
   EXPECT_EQ(output.find("STILL-RUNNING"), std::string::npos) << output;
   EXPECT_NE(output.find("EXIT-STATUS=0"), std::string::npos) << output;
+  EXPECT_TRUE(std::filesystem::exists(windows + "/WIN.INI")) << "the default WIN.INI was written";
   std::ifstream in(windows + "/SEEKPAD.INI", std::ios::binary);
   ASSERT_TRUE(in) << "Cancel saved the settings\n" << output;
   const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/window_object.h"
@@ -104,7 +107,7 @@ TEST(StartUp, ShowsTheStoredSettingsWithTheSearchTextSelected) {
   ProgramFixture program;
   program.WriteWinIni(ThreeExtensions);
   program.WriteSettings(
-      "[Options]\nSearchFor=Contents\nSearchText=needle in hay\nAfterLaunch=Minimize\nBeep=Off\n"
+      "[Options]\nSearchFor=Contents\nSearchText=needle in a haystack\nAfterLaunch=Minimize\nBeep=Off\n"
       "[Extensions]\nCount=1\n1=BAT\n"
       "[Directories]\n1=C:\\DOCS\n2=D:\\\n"
       "[RecentFinds]\n1=C:\\DOCS\\A.TXT\n2=C:\\B.INI\n");
@@ -113,8 +116,9 @@ TEST(StartUp, ShowsTheStoredSettingsWithTheSearchTextSelected) {
 
   EXPECT_FALSE(driver::IsChecked(*window, FileNameId));
   EXPECT_TRUE(driver::IsChecked(*window, FileContentsId));
-  EXPECT_EQ(driver::ControlText(*window, SearchTextId), "needle in hay");
-  EXPECT_EQ(driver::Selection(*window, SearchTextId), std::make_pair(0, 13));
+  EXPECT_EQ(driver::ControlText(*window, SearchTextId), "needle in a haystack");
+  // The selection covers the loaded text, not the template's.
+  EXPECT_EQ(driver::Selection(*window, SearchTextId), std::make_pair(0, 20));
   EXPECT_EQ(driver::FocusedControlId(*window), SearchTextId);
   // The stored history is all there is: the Windows drive's root is not added.
   EXPECT_EQ(driver::ListEntries(*window, DirectoryId),
@@ -200,4 +204,46 @@ TEST(Closing, EscapeAndEnterInTheSearchTextCloseNothing) {
   EXPECT_TRUE(driver::TakeMessageBoxes().empty()) << "no Find ran";
   EXPECT_EQ(driver::TopLevelWindows().size(), 1u) << "no results window opened";
   EXPECT_FALSE(program.ReadSettings().has_value()) << "nothing was saved";
+}
+
+TEST(RecentFinds, ADoubleClickLaunchesTheEntryAndASingleClickOnlySelects) {
+  ProgramFixture program;
+  const std::string log = program.Root() / "launched.log";
+  const std::string recorder = program.Root().Write(
+      "record.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n");
+  std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+  program.WriteWinIni("[Extensions]\ntxt=" + recorder + " ^.txt\n");
+  program.Root().Write("c/first.txt", "1");
+  program.Root().Write("c/second.txt", "2");
+  program.WriteSettings("[RecentFinds]\n1=C:\\first.txt\n2=C:\\second.txt\n");
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  driver::AnswerMessageBoxes();
+  driver::TakeMessageBoxes();
+
+  driver::ClickListEntry(*window, RecentFindsId, 1);
+  driver::ProcessEvents();
+  EXPECT_EQ(driver::SelectedIndex(*window, RecentFindsId), 1);
+  EXPECT_EQ(driver::ListEntries(*window, RecentFindsId),
+            (std::vector<std::string>{"C:\\first.txt", "C:\\second.txt"}));
+
+  driver::DoubleClickListEntry(*window, RecentFindsId, 1);
+  driver::ProcessEvents();
+  EXPECT_TRUE(driver::TakeMessageBoxes().empty());
+  // The launched file goes to the top; the main window stays (after-launch Normal).
+  EXPECT_EQ(driver::ListEntries(*window, RecentFindsId),
+            (std::vector<std::string>{"C:\\second.txt", "C:\\first.txt"}));
+  EXPECT_EQ(program.Main(), window);
+
+  // The launched program runs on its own; wait for what it recorded.
+  std::string launched;
+  for (int i = 0; i < 100 && launched.empty(); ++i) {
+    std::ifstream in(log);
+    std::getline(in, launched);
+    if (launched.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(launched, program.DriveRoot() + "/second.txt");
+  std::ifstream in(log);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, launched + "\n") << "the single click launched nothing";
 }

@@ -332,3 +332,21 @@ TEST(SaveSettings, WithTheTopDirectorySelectedTheHistoryStaysAsLoaded) {
   }
   EXPECT_EQ(driver::ListEntries(*window, DirectoryId), stored);
 }
+
+TEST(SaveSettings, KeepsWhatItDoesNotUnderstandInTheFile) {
+  ProgramFixture program;
+  program.WriteWinIni(WinIni);
+  const std::string junk = Junk();
+  program.WriteSettings(junk + "[Options]\nSearchText=old\n[Unknown]\nx=y\n");
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  driver::Type(*window, SearchTextId, "new");
+  driver::Click(*window, CancelId);
+  driver::ProcessEvents();
+
+  const std::optional<std::string> saved = program.ReadSettingsOnDisk();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->substr(0, junk.size()), junk);
+  EXPECT_EQ(ProgramFixture::IniValue(*saved, "Options", "SearchText"), "new");
+  EXPECT_EQ(ProgramFixture::IniValue(*saved, "Unknown", "x"), "y");
+}
