@@ -1,0 +1,236 @@
+// The matchers and their preparation: ASCII upper-casing, the shift table,
+// the name test and the block-by-block contents search on real files.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/drives.h"
+#include "search/directory_valid.h"
+#include "search/text_matching.h"
+#include "support/search_session.h"
+
+namespace driver = platform::TestDriver;
+using search_session::SearchSession;
+
+namespace {
+
+// The search text as the Find command prepares it.
+std::string Prepared(std::string_view typed) {
+  std::array<char, 256> buffer{};
+  std::copy(typed.begin(), typed.end(), buffer.begin());
+  UpperCaseText(buffer);
+  std::string text(buffer.data());
+  BuildSkipTable(text, static_cast<int>(text.size()));
+  return text;
+}
+
+}  // namespace
+
+TEST(UpperCaseText, FoldsOnlyAsciiLettersAndStopsAtTheNul) {
+  struct Row {
+    const char* label;
+    std::string before;  // May hold a NUL of its own.
+    std::string after;
+  };
+  const std::vector<Row> rows = {
+      {"letters and punctuation", "readMe_1.txt", "README_1.TXT"},
+      {"bytes outside ASCII stay", "caf\xC3\xA9 \xE9", "CAF\xC3\xA9 \xE9"},
+      {"the bytes after the NUL stay", std::string("ab\0cd", 5), std::string("AB\0cd", 5)},
+      {"empty", "", ""},
+      {"brackets next to the letters", "`az{@AZ[", "`AZ{@AZ["},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::vector<char> buffer(row.before.begin(), row.before.end());
+    buffer.push_back('\0');
+    UpperCaseText(buffer);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end() - 1), row.after);
+  }
+
+  // A buffer without any NUL is folded to its end and not beyond.
+  std::array<char, 4> full = {'a', 'b', 'c', 'd'};
+  UpperCaseText(std::span<char>(full.data(), 3));
+  EXPECT_EQ(std::string(full.data(), 4), "ABCd");
+}
+
+TEST(BuildSkipTable, GivesEachByteItsDistanceFromItsLastOccurrence) {
+  struct Row {
+    const char* label;
+    std::string text;
+    std::vector<std::pair<unsigned char, int>> shifts;  // The entries that differ from m + 1.
+  };
+  const std::vector<Row> rows = {
+      {"ABDA", "ABDA", {{'A', 1}, {'B', 3}, {'D', 2}}},
+      {"lower-case text lands on the upper-case entries", "abda", {{'A', 1}, {'B', 3}, {'D', 2}}},
+      {"repeated byte", "AAAA", {{'A', 1}}},
+      {"bytes outside ASCII", "\xC3\xA9X", {{0xC3, 3}, {0xA9, 2}, {'X', 1}}},
+      {"empty text", "", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    SkipTable.fill(-7);
+    BuildSkipTable(row.text, static_cast<int>(row.text.size()));
+    const int m = static_cast<int>(row.text.size());
+    for (int b = 0; b < 256; ++b) {
+      int expected = m + 1;
+      for (const auto& [byte, shift] : row.shifts) {
+        if (byte == b) expected = shift;
+      }
+      EXPECT_EQ(SkipTable[b], expected) << "byte " << b;
+    }
+  }
+}
+
+class MatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(session.Start(), nullptr);
+    window = session.window;
+    BeepWhenFound = true;
+    ASSERT_TRUE(platform::ChangeDirectory("D:\\"));
+  }
+
+  // Writes `contents` as F.TXT in the current directory and asks the contents matcher.
+  bool Contents(const std::string& contents, std::string_view typed) {
+    session.tree.Write("F.TXT", contents);
+    const std::string text = Prepared(typed);
+    return window->ContentsMatch("F.TXT", text);
+  }
+
+  SearchSession session;
+  MainWindow* window = nullptr;
+};
+
+TEST_F(MatcherTest, NameMatchesFindsTheTextAnywhereInTheNameWhateverTheCase) {
+  struct Row {
+    const char* name;
+    const char* typed;
+    bool expected;
+  };
+  const std::vector<Row> rows = {
+      {"README.TXT", "E.TX", true},       // Across the dot.
+      {"readme.txt", "ReadMe", true},     // The name keeps its case on this host.
+      {"ReadMe.Txt", "me.t", true},
+      {"aaab.txt", "AAB", true},          // A partial match before the hit.
+      {"note.txt", "", true},             // An empty text matches every name.
+      {"A.TXT", "A.TXT.", false},         // Longer than the name.
+      {"x.txt", "x.txt", true},           // The whole name.
+      {"xy.txt", "YX", false},
+      {"caf\xC3\xA9.txt", "CAF\xC3\x89", false},  // No folding outside ASCII.
+      {"CAF\xC3\x89.txt", "caf\xC3\x89", true},
+      {"hi", "HIT", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " / " + row.typed);
+    const int beeps = driver::BeepCount();
+    EXPECT_EQ(window->NameMatches(row.name, Prepared(row.typed)), row.expected);
+    EXPECT_EQ(driver::BeepCount() - beeps, row.expected ? 1 : 0);
+  }
+
+  BeepWhenFound = false;
+  const int beeps = driver::BeepCount();
+  EXPECT_TRUE(window->NameMatches("README.TXT", Prepared("read")));
+  EXPECT_EQ(driver::BeepCount(), beeps);
+}
+
+TEST_F(MatcherTest, ContentsMatchSearchesEachBlockOnItsOwn) {
+  const std::string needle = "ABCDEFGH";
+  auto at = [&](std::size_t offset, std::size_t size) {
+    std::string contents(size, '.');
+    contents.replace(offset, needle.size(), needle);
+    return contents;
+  };
+  struct Row {
+    const char* label;
+    std::string contents;
+    std::string typed;
+    bool expected;
+  };
+  const std::vector<Row> rows = {
+      {"mixed case in the file", "xx ReadMe yy", "readme", true},
+      {"upper case in the file", "README", "readme", true},
+      {"no folding outside ASCII", "caf\xC3\xA9", "CAF\xC3\x89", false},
+      {"bytes outside ASCII as stored", "un caf\xC3\xA9 noir", "CAF\xC3\xA9", true},
+      {"empty file, empty text", "", "", false},
+      {"one byte, empty text", "a", "", true},
+      {"text longer than the file", "ABC", "ABCD", false},
+      {"straddles the first block's end", at(1020, 3000), needle, false},
+      {"ends at the first block's end", at(1016, 3000), needle, true},
+      {"starts the second block", at(1024, 3000), needle, true},
+      {"inside the second block", at(1030, 3000), needle, true},
+      {"straddles the second block's end", at(2044, 3000), needle, false},
+      {"last bytes of a short last block", at(2992, 3000), needle, true},
+      {"1024 bytes without it", std::string(1024, 'A'), "AB", false},
+      {"shift by the byte after the window", "XABDXABDA", "abda", true},
+      {"repeats before the hit", "AAAAAAAAAB", "AAAB", true},
+      {"NUL bytes in the file", std::string("\0\0hit\0", 6), "HIT", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const int beeps = driver::BeepCount();
+    EXPECT_EQ(Contents(row.contents, row.typed), row.expected);
+    EXPECT_EQ(driver::BeepCount() - beeps, row.expected ? 1 : 0);
+  }
+}
+
+// The search of every block must agree with a plain search of that block;
+// the shifts of the table are what could make it skip an occurrence.
+TEST_F(MatcherTest, ContentsMatchAgreesWithAPlainSearchOfEveryBlock) {
+  std::mt19937 random(20240611);
+  const std::string alphabet = "abAB.";
+  for (int trial = 0; trial < 300; ++trial) {
+    std::string contents(std::uniform_int_distribution<std::size_t>(0, 2600)(random), ' ');
+    for (char& c : contents) c = alphabet[random() % alphabet.size()];
+    std::string typed(std::uniform_int_distribution<std::size_t>(1, 6)(random), ' ');
+    for (char& c : typed) c = alphabet[random() % alphabet.size()];
+
+    const std::string text = search_session::Upper(typed);
+    const std::string upperContents = search_session::Upper(contents);
+    bool expected = false;
+    for (std::size_t block = 0; block < upperContents.size() && !expected; block += 1024) {
+      expected = upperContents.substr(block, 1024).find(text) != std::string::npos;
+    }
+    SCOPED_TRACE("trial " + std::to_string(trial) + ": " + typed);
+    ASSERT_EQ(Contents(contents, typed), expected);
+  }
+}
+
+TEST_F(MatcherTest, WhatCannotBeReadIsNoMatchAndLeavesNothingBehind) {
+  session.tree.MakeDirectory("SUB.TXT");
+  ASSERT_EQ(mkfifo((session.tree / "PIPE.TXT").c_str(), 0644), 0);
+  session.tree.Write("TARGET.TXT", "hit");
+  ASSERT_EQ(symlink("SUB.TXT", (session.tree / "DIRLINK.TXT").c_str()), 0);
+  ASSERT_EQ(symlink("GONE.TXT", (session.tree / "DANGLING.TXT").c_str()), 0);
+  ASSERT_EQ(symlink("TARGET.TXT", (session.tree / "FILELINK.TXT").c_str()), 0);
+  session.tree.Write("RO.TXT", "a hit");
+  chmod((session.tree / "RO.TXT").c_str(), 0444);
+
+  struct Row {
+    const char* name;
+    bool expected;
+  };
+  const std::vector<Row> rows = {
+      {"MISSING.TXT", false}, {"SUB.TXT", false},      {"PIPE.TXT", false},
+      {"DIRLINK.TXT", false}, {"DANGLING.TXT", false}, {"FILELINK.TXT", true},
+      {"RO.TXT", true},
+  };
+  for (const std::string typed : {"", "HIT"}) {
+    const std::string text = Prepared(typed);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + " / '" + typed + "'");
+      const int beeps = driver::BeepCount();
+      EXPECT_EQ(window->ContentsMatch(row.name, text), row.expected);
+      EXPECT_EQ(driver::BeepCount() - beeps, row.expected ? 1 : 0);
+    }
+  }
+  // A failed open leaves no state behind: the next check of a valid directory succeeds.
+  EXPECT_TRUE(DirectoryValid("D:\\SUB.TXT"));
+  EXPECT_EQ(platform::CurrentDirectory(), "D:\\SUB.TXT");
+}
