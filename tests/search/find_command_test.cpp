@@ -8,6 +8,7 @@
 
 #include "platform/drives.h"
 #include "platform/windows_constants.h"
+#include "results/results_dialog.h"
 #include "search/search_state.h"
 #include "support/search_session.h"
 
@@ -76,7 +77,7 @@ TEST_F(FindCommandTest, NameSearchListsTheMatchesAndRecordsTheDirectory) {
   EXPECT_EQ(driver::Caption(*found.results), "4 Files Found");
   EXPECT_EQ(driver::SelectedIndex(*found.results, ResultsListId), 0);
   EXPECT_TRUE(found.results->IsVisible());
-  EXPECT_EQ(window->LatestResults, found.results);
+  EXPECT_EQ(static_cast<platform::WindowObject*>(window->LatestResults), found.results);
   EXPECT_EQ(driver::BeepCount() - beeps, 4);
 
   // The typed text keeps its case; the directory goes on top upper-cased.
@@ -208,7 +209,9 @@ TEST_F(FindCommandTest, RelativeAndEmptyDirectoriesStartWhereTheCheckLeftOff) {
     SCOPED_TRACE(std::string("'") + row.typed + "' in " + row.current);
     ASSERT_TRUE(platform::ChangeDirectory(row.current));
     // The drive alone keeps its current directory also when another drive is current.
-    if (std::string_view(row.typed) == "D:") ASSERT_TRUE(platform::ChangeDirectory("C:\\"));
+    if (std::string_view(row.typed) == "D:") {
+      ASSERT_TRUE(platform::ChangeDirectory("C:\\"));
+    }
     const FindOutcome found = session.Find("hit", row.typed, Mode::Names);
     const Paths expected = Expected(row.scanned, row.dos, [](const std::string& name) {
       return HasHit(name) && IsTxt(name);
