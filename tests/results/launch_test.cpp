@@ -2,6 +2,8 @@
 // asked to open, the recent-files list, the after-launch modes from a results
 // window and from the recent-files list, and failed launches.
 
+#include "results/launch.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,7 +14,6 @@
 #include "platform/drives.h"
 #include "platform/shell.h"
 #include "platform/windows_constants.h"
-#include "results/launch.h"
 #include "results/results_dialog.h"
 #include "support/search_session.h"
 
@@ -43,8 +44,7 @@ class LaunchTest : public ::testing::Test {
     session.tree.Write("Other/delta.txt", "d");
     // A recent file whose association names a program that does not exist,
     // and one with no association at all.
-    session.program.WriteSettings(
-        "[RecentFinds]\n1=D:\\Docs\\alpha.txt\n2=D:\\Other\\delta.txt\n");
+    session.program.WriteSettings("[RecentFinds]\n1=D:\\Docs\\alpha.txt\n2=D:\\Other\\delta.txt\n");
     ASSERT_NE(session.Start(), nullptr);
     window = session.window;
     session.Tick("TXT");
@@ -72,7 +72,9 @@ class LaunchTest : public ::testing::Test {
                                            : driver::ListEntries(*window, RecentFindsId).at(index);
   }
 
-  static std::string HostOf(const std::string& dos) { return platform::HostPath(dos).value_or("?"); }
+  static std::string HostOf(const std::string& dos) {
+    return platform::HostPath(dos).value_or("?");
+  }
   std::string LaunchDirectory() const {
     return std::filesystem::canonical(session.program.DriveRoot()).string();
   }
@@ -187,8 +189,7 @@ TEST_F(LaunchTest, AfterLaunchModeTakesEffectFromEitherOrigin) {
       EXPECT_EQ(driver::ListEntries(*results, ResultsListId).size(), 3u);
     }
     // The other results window is untouched.
-    EXPECT_EQ(driver::ListEntries(*other.results, ResultsListId),
-              Paths{"D:\\Other\\delta.txt"});
+    EXPECT_EQ(driver::ListEntries(*other.results, ResultsListId), Paths{"D:\\Other\\delta.txt"});
   }
 }
 
@@ -211,8 +212,8 @@ TEST_F(LaunchTest, AFailedLaunchShowsTheTextForItsCodeAndChangesNothing) {
   };
   std::filesystem::remove(session.tree / "Docs/gamma.txt");
   const Paths listed = driver::ListEntries(*results, ResultsListId);
-  const int gone = static_cast<int>(
-      std::find(listed.begin(), listed.end(), "D:\\Docs\\gamma.txt") - listed.begin());
+  const int gone = static_cast<int>(std::find(listed.begin(), listed.end(), "D:\\Docs\\gamma.txt") -
+                                    listed.begin());
   ASSERT_LT(gone, 3);
   std::filesystem::remove(session.tree / "Other/delta.txt");
   int calls = 0;
@@ -230,8 +231,8 @@ TEST_F(LaunchTest, AFailedLaunchShowsTheTextForItsCodeAndChangesNothing) {
       }
       const Paths recent = driver::ListEntries(*window, RecentFindsId);
       const int windows = ResultsWindowCount(*window);
-      const std::string owner = row.origin == Origin::ResultsWindow ? driver::Caption(*results)
-                                                                    : "Seekpad";
+      const std::string owner =
+          row.origin == Origin::ResultsWindow ? driver::Caption(*results) : "Seekpad";
       if (row.origin == Origin::RecentFiles) {
         driver::ClickListEntry(*window, RecentFindsId, row.index);
       }

@@ -122,9 +122,9 @@ TEST_F(DirectoryScanTest, MatchesComeInDepthFirstListingOrder) {
 
   const FindOutcome found = session.Find("HIT", "D:\\Top", Mode::Names);
   Paths expected;
-  ExpectedDiscovery(session.tree / "Top", "D:\\Top",
-                    [](const std::string& name) { return HasHit(name) && IsTxt(name); },
-                    &expected);
+  ExpectedDiscovery(
+      session.tree / "Top", "D:\\Top",
+      [](const std::string& name) { return HasHit(name) && IsTxt(name); }, &expected);
   ASSERT_NE(found.results, nullptr);
   EXPECT_EQ(Entries(found.results), expected);
 
@@ -205,10 +205,9 @@ TEST_F(DirectoryScanTest, AfterTheMaximumNothingIsTestedButTheWalkGoesOn) {
 
     // The last test of all is the one that filled the table; after it only
     // directories are entered.
-    const auto lastTest = std::find_if(scan.events.rbegin(), scan.events.rend(),
-                                       [](const std::string& event) {
-                                         return event.rfind("scan ", 0) != 0;
-                                       });
+    const auto lastTest =
+        std::find_if(scan.events.rbegin(), scan.events.rend(),
+                     [](const std::string& event) { return event.rfind("scan ", 0) != 0; });
     ASSERT_NE(lastTest, scan.events.rend());
     const std::string lastName = found.back().substr(found.back().rfind('\\') + 1);
     EXPECT_EQ(*lastTest, (mode == Mode::Contents ? "open " : "want ") + lastName);
@@ -218,8 +217,8 @@ TEST_F(DirectoryScanTest, AfterTheMaximumNothingIsTestedButTheWalkGoesOn) {
     for (const std::string& event : scan.events) {
       if (event.rfind("scan ", 0) == 0) scanned.insert(event.substr(5));
     }
-    EXPECT_EQ(scanned, (std::set<std::string>{"", "D:\\Full\\X", "D:\\Full\\X\\deep",
-                                              "D:\\Full\\Y", "D:\\Full\\Y\\deep"}));
+    EXPECT_EQ(scanned, (std::set<std::string>{"", "D:\\Full\\X", "D:\\Full\\X\\deep", "D:\\Full\\Y",
+                                              "D:\\Full\\Y\\deep"}));
     EXPECT_EQ(platform::CurrentDirectory(), "D:\\Full");
   }
 }
@@ -247,7 +246,8 @@ TEST_F(DirectoryScanTest, ADirectoryThatCannotBeEnteredIsSkipped) {
     // the parent come after it.
     Paths subdirectories;
     for (const std::string& name : HostListing(session.tree / "S")) {
-      if (std::filesystem::is_directory(session.tree / ("S/" + name))) subdirectories.push_back(name);
+      if (std::filesystem::is_directory(session.tree / ("S/" + name)))
+        subdirectories.push_back(name);
     }
     ASSERT_GE(subdirectories.size(), 3u);
     const std::string victim = subdirectories[1];

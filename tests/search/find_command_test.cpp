@@ -67,9 +67,8 @@ TEST_F(FindCommandTest, NameSearchListsTheMatchesAndRecordsTheDirectory) {
   driver::Click(*window, FileNameRadioId);
   const FindOutcome found = session.ClickFind();
 
-  const Paths expected = Expected("Docs", "D:\\Docs", [](const std::string& name) {
-    return HasHit(name) && IsTxt(name);
-  });
+  const Paths expected = Expected(
+      "Docs", "D:\\Docs", [](const std::string& name) { return HasHit(name) && IsTxt(name); });
   ASSERT_EQ(expected.size(), 4u);
   ASSERT_NE(found.results, nullptr);
   EXPECT_TRUE(found.boxes.empty());
@@ -213,9 +212,8 @@ TEST_F(FindCommandTest, RelativeAndEmptyDirectoriesStartWhereTheCheckLeftOff) {
       ASSERT_TRUE(platform::ChangeDirectory("C:\\"));
     }
     const FindOutcome found = session.Find("hit", row.typed, Mode::Names);
-    const Paths expected = Expected(row.scanned, row.dos, [](const std::string& name) {
-      return HasHit(name) && IsTxt(name);
-    });
+    const Paths expected = Expected(
+        row.scanned, row.dos, [](const std::string& name) { return HasHit(name) && IsTxt(name); });
     ASSERT_FALSE(expected.empty());
     ASSERT_NE(found.results, nullptr);
     EXPECT_EQ(Entries(found.results), expected);

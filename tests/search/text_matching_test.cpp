@@ -1,6 +1,8 @@
 // The matchers and their preparation: ASCII upper-casing, the shift table,
 // the name test and the block-by-block contents search on real files.
 
+#include "search/text_matching.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 
 #include "platform/drives.h"
 #include "search/directory_valid.h"
-#include "search/text_matching.h"
 #include "support/search_session.h"
 
 namespace driver = platform::TestDriver;
@@ -115,13 +116,13 @@ TEST_F(MatcherTest, NameMatchesFindsTheTextAnywhereInTheNameWhateverTheCase) {
     bool expected;
   };
   const std::vector<Row> rows = {
-      {"README.TXT", "E.TX", true},       // Across the dot.
-      {"readme.txt", "ReadMe", true},     // The name keeps its case on this host.
+      {"README.TXT", "E.TX", true},    // Across the dot.
+      {"readme.txt", "ReadMe", true},  // The name keeps its case on this host.
       {"ReadMe.Txt", "me.t", true},
-      {"aaab.txt", "AAB", true},          // A partial match before the hit.
-      {"note.txt", "", true},             // An empty text matches every name.
-      {"A.TXT", "A.TXT.", false},         // Longer than the name.
-      {"x.txt", "x.txt", true},           // The whole name.
+      {"aaab.txt", "AAB", true},   // A partial match before the hit.
+      {"note.txt", "", true},      // An empty text matches every name.
+      {"A.TXT", "A.TXT.", false},  // Longer than the name.
+      {"x.txt", "x.txt", true},    // The whole name.
       {"xy.txt", "YX", false},
       {"caf\xC3\xA9.txt", "CAF\xC3\x89", false},  // No folding outside ASCII.
       {"CAF\xC3\x89.txt", "caf\xC3\x89", true},
@@ -217,9 +218,8 @@ TEST_F(MatcherTest, WhatCannotBeReadIsNoMatchAndLeavesNothingBehind) {
     bool expected;
   };
   const std::vector<Row> rows = {
-      {"MISSING.TXT", false}, {"SUB.TXT", false},      {"PIPE.TXT", false},
-      {"DIRLINK.TXT", false}, {"DANGLING.TXT", false}, {"FILELINK.TXT", true},
-      {"RO.TXT", true},
+      {"MISSING.TXT", false},  {"SUB.TXT", false},     {"PIPE.TXT", false}, {"DIRLINK.TXT", false},
+      {"DANGLING.TXT", false}, {"FILELINK.TXT", true}, {"RO.TXT", true},
   };
   for (const std::string typed : {"", "HIT"}) {
     const std::string text = Prepared(typed);

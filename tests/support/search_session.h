@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -58,8 +58,8 @@ class LaunchRecorder {
  public:
   explicit LaunchRecorder(std::string directory)
       : script_(directory + "/recorder.sh"), record_(directory + "/launches.log") {
-    std::ofstream(script_) << "#!/bin/sh\nprintf '%s\\t%s\\n' \"$(pwd -P)\" \"$*\" >> '"
-                           << record_ << "'\n";
+    std::ofstream(script_) << "#!/bin/sh\nprintf '%s\\t%s\\n' \"$(pwd -P)\" \"$*\" >> '" << record_
+                           << "'\n";
     chmod(script_.c_str(), 0755);
   }
 
@@ -163,7 +163,8 @@ class SearchSession {
   // are answered from now on.
   MainWindow* Start(std::string_view extraWinIni = "") {
     std::string winIni = "[Extensions]\n";
-    for (const std::string& extension : extensions_) winIni += recorder.Association(extension) + "\n";
+    for (const std::string& extension : extensions_)
+      winIni += recorder.Association(extension) + "\n";
     winIni += extraWinIni;
     program.WriteWinIni(winIni);
     program.MapDrive('D', tree.Path());
