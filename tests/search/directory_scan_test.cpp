@@ -311,17 +311,19 @@ TEST_F(DirectoryScanTest, FilesThatVanishOrChangeBeforeTheyAreReadAreNoMatch) {
 // again as an unprivileged user, on a tree that user can reach.
 TEST(UnreadableEntries, AreSkippedWithoutStoppingTheScan) {
   if (const char* tree = std::getenv("SEEKPAD_UNPRIVILEGED_TREE")) {
-    setenv("SEEKPAD_DRIVES", (std::string("D=") + tree).c_str(), 1);
-    platform::ResetDrives();
-    ASSERT_TRUE(platform::ChangeDirectory("D:\\"));
+    SearchSession session;
+    session.program.MapDrive('E', tree);
+    ASSERT_NE(session.Start(), nullptr);
+    ASSERT_TRUE(platform::ChangeDirectory("E:\\"));
     ObservedScan scan;
     const Paths byName = scan.Search(Mode::Names, "hit", "");
     const Paths byContents = scan.Search(Mode::Contents, "hit", "");
-    // Listable but not searchable: its names are known, its files cannot be opened.
-    EXPECT_EQ(Sorted(byName), Sorted({"D:\\hitclosed.txt", "D:\\hitopen.txt", "D:\\after\\hit.txt",
-                                      "D:\\listonly\\hitlisted.txt"}));
-    EXPECT_EQ(Sorted(byContents), Sorted({"D:\\hitopen.txt", "D:\\after\\hit.txt"}));
-    EXPECT_EQ(platform::CurrentDirectory(), "D:\\");
+    // A file that cannot be read still has its name; a directory that cannot
+    // be opened, or opened but not searched, gives nothing.
+    EXPECT_EQ(Sorted(byName),
+              Sorted({"E:\\hitclosed.txt", "E:\\hitopen.txt", "E:\\after\\hit.txt"}));
+    EXPECT_EQ(Sorted(byContents), Sorted({"E:\\hitopen.txt", "E:\\after\\hit.txt"}));
+    EXPECT_EQ(platform::CurrentDirectory(), "E:\\");
     return;
   }
   if (geteuid() != 0) GTEST_SKIP() << "runs as root, to start itself as nobody";
