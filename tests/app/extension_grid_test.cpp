@@ -97,6 +97,30 @@ TEST(ExtensionGrid, MoreThanThirtyKeysOfferTheFirstThirty) {
   EXPECT_EQ(ProgramFixture::IniValue(*saved, "Extensions", "2"), "E30");
 }
 
+TEST(ExtensionGrid, AKeyListLongerThanTheReadOffersTheNamesThatFit) {
+  ProgramFixture program;
+  // 25 names of 49 bytes: 20 of them with their NULs fill 1000 of the 1024 bytes.
+  std::string winIni = "[Extensions]\n";
+  std::vector<std::string> names;
+  for (int i = 1; i <= 25; ++i) {
+    std::string name = (i < 10 ? "k0" : "k") + std::to_string(i);
+    name.resize(49, 'x');
+    names.push_back(name);
+    winIni += name + "=xdg-open\n";
+  }
+  program.WriteWinIni(winIni);
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+
+  ASSERT_EQ(ExtensionCount, 20);
+  for (int n = 1; n <= ExtensionCount; ++n) {
+    std::string expected = names[static_cast<std::size_t>(n - 1)];
+    for (char& c : expected) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    EXPECT_EQ(std::string(ExtensionTable[n]), expected);
+  }
+  EXPECT_EQ(window->ChildWithId(321), nullptr);
+}
+
 TEST(ExtensionGrid, OnlyAsciiLettersOfTheKeysAreUpperCased) {
   ProgramFixture program;
   program.WriteWinIni("[Extensions]\nt\xc3\xa9x-1_z=xdg-open\n");
