@@ -37,8 +37,7 @@ bool SameUpperCase(std::string_view text, std::string_view upper) {
 
 void SearchApplication::LoadExtensionKeys() {
   const int length = platform::GetProfileString(
-      "Extensions", std::nullopt, "",
-      std::span<char>(ExtensionKeys.data(), ExtensionKeysReadSize));
+      "Extensions", std::nullopt, "", std::span<char>(ExtensionKeys.data(), ExtensionKeysReadSize));
   ExtensionKeysLength = static_cast<std::int16_t>(length);
   for (char& byte : ExtensionKeys) {
     byte = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(byte)));

@@ -1,6 +1,8 @@
 // The about box: its text, shown once per opening, that never shows a caret
 // or a highlight.
 
+#include "about/about_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "about/about_dialog.h"
 #include "platform/dialog.h"
 #include "platform/window_object.h"
 #include "platform/windows_constants.h"

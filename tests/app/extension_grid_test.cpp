@@ -137,7 +137,8 @@ TEST(ExtensionGrid, NoExtensionsSectionGivesNoBoxesAndWantsNothing) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(ExtensionCount, 0);
   EXPECT_EQ(window->ChildWithId(301), nullptr);
-  for (const char* name : {"NOTES.TXT", "a.b", "", "."}) EXPECT_FALSE(window->ExtensionWanted(name));
+  for (const char* name : {"NOTES.TXT", "a.b", "", "."})
+    EXPECT_FALSE(window->ExtensionWanted(name));
 }
 
 TEST(ExtensionWanted, TheLastDotsTextInAnyCaseAgainstTheTickedBoxes) {
@@ -154,20 +155,12 @@ TEST(ExtensionWanted, TheLastDotsTextInAnyCaseAgainstTheTickedBoxes) {
     const char* name;
     bool isWanted;
   } cases[] = {
-      {"NOTES.TXT", true},
-      {"notes.txt", true},
-      {"Notes.TxT", true},
-      {"index.html", true},
-      {"archive.tar.txt", true},
-      {"txt.notes.TXT", true},
-      {"NOTES.TX", false},
-      {"NOTES.TXTX", false},
-      {"NOTES", false},
-      {"TXT", false},
-      {"TXT.DOC", false},
-      {"notes.txt.bak", false},
-      {".txt", false},   // A leading dot starts no extension.
-      {"notes.", false},  // The last dot is followed by nothing.
+      {"NOTES.TXT", true},  {"notes.txt", true},       {"Notes.TxT", true},
+      {"index.html", true}, {"archive.tar.txt", true}, {"txt.notes.TXT", true},
+      {"NOTES.TX", false},  {"NOTES.TXTX", false},     {"NOTES", false},
+      {"TXT", false},       {"TXT.DOC", false},        {"notes.txt.bak", false},
+      {".txt", false},     // A leading dot starts no extension.
+      {"notes.", false},   // The last dot is followed by nothing.
       {"RUN.BAT", false},  // Offered, but not ticked.
       {"index.htm", false},
   };

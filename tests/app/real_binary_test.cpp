@@ -3,7 +3,6 @@
 // the process exits 0.
 
 #include <gtest/gtest.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -71,20 +70,23 @@ TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
       "if [ -z \"$id\" ]; then echo NO-WINDOW; kill $pid 2>/dev/null; wait $pid; exit 0; fi\n"
       "echo WINDOW-FOUND\n"
       "sleep 0.5\n"
-      "xdotool mousemove --window \"$id\" " + std::to_string(clickX) + " " +
-      std::to_string(clickY) + " click 1\n"
+      "xdotool mousemove --window \"$id\" " +
+      std::to_string(clickX) + " " + std::to_string(clickY) +
+      " click 1\n"
       "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
       "if kill -0 $pid 2>/dev/null; then echo STILL-RUNNING; kill -9 $pid; fi\n"
       "wait $pid; echo EXIT-STATUS=$?\n";
-  const std::string command =
-      "env -u SEEKPAD_WINDIR -u SEEKPAD_DRIVES QT_QPA_PLATFORM=xcb HOME='" + home +
-      "' XDG_CONFIG_HOME='" + home + "/.config' SEEKPAD_BINARY='" SEEKPAD_BINARY "' xvfb-run -a -s '-screen 0 1024x768x24' sh -c '" +
-      [&] {
-        std::string quoted;
-        for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return quoted;
-      }() +
-      "' 2>&1";
+  const std::string command = "env -u SEEKPAD_WINDIR -u SEEKPAD_DRIVES QT_QPA_PLATFORM=xcb HOME='" +
+                              home + "' XDG_CONFIG_HOME='" + home +
+                              "/.config' SEEKPAD_BINARY='" SEEKPAD_BINARY
+                              "' xvfb-run -a -s '-screen 0 1024x768x24' sh -c '" +
+                              [&] {
+                                std::string quoted;
+                                for (char c : script)
+                                  quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+                                return quoted;
+                              }() +
+                              "' 2>&1";
   const std::string output = RunCapturingOutput(command);
 
   EXPECT_NE(output.find("WINDOW-FOUND"), std::string::npos) << output;

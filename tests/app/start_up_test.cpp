@@ -107,7 +107,8 @@ TEST(StartUp, ShowsTheStoredSettingsWithTheSearchTextSelected) {
   ProgramFixture program;
   program.WriteWinIni(ThreeExtensions);
   program.WriteSettings(
-      "[Options]\nSearchFor=Contents\nSearchText=needle in a haystack\nAfterLaunch=Minimize\nBeep=Off\n"
+      "[Options]\nSearchFor=Contents\nSearchText=needle in a "
+      "haystack\nAfterLaunch=Minimize\nBeep=Off\n"
       "[Extensions]\nCount=1\n1=BAT\n"
       "[Directories]\n1=C:\\DOCS\n2=D:\\\n"
       "[RecentFinds]\n1=C:\\DOCS\\A.TXT\n2=C:\\B.INI\n");
@@ -209,8 +210,8 @@ TEST(Closing, EscapeAndEnterInTheSearchTextCloseNothing) {
 TEST(RecentFinds, ADoubleClickLaunchesTheEntryAndASingleClickOnlySelects) {
   ProgramFixture program;
   const std::string log = program.Root() / "launched.log";
-  const std::string recorder = program.Root().Write(
-      "record.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n");
+  const std::string recorder =
+      program.Root().Write("record.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n");
   std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
   program.WriteWinIni("[Extensions]\ntxt=" + recorder + " ^.txt\n");
   program.Root().Write("c/first.txt", "1");

@@ -1,12 +1,13 @@
 // The rule that keeps the directory history and the recent-files list, on the
 // main window's real list box (sorted style) and combo box.
 
+#include "results/history.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "results/history.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -64,7 +65,10 @@ std::vector<HistoryCase> HistoryCases() {
        Prepend("T", Without(twelve, {9}))},
       {"twelve loaded entries holding the text become eleven", With(twelve, 11, "T"), "T",
        Prepend("T", Without(twelve, {9, 11}))},
-      {"case makes a different entry", {"c:\\docs", "b"}, "C:\\DOCS", {"C:\\DOCS", "c:\\docs", "b"}},
+      {"case makes a different entry",
+       {"c:\\docs", "b"},
+       "C:\\DOCS",
+       {"C:\\DOCS", "c:\\docs", "b"}},
       {"an empty text is an entry like any other", {"", "a", ""}, "", {"", "a"}},
       {"no sorting, whatever the list's style", {"m", "a"}, "z", {"z", "m", "a"}},
   };

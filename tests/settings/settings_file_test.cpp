@@ -110,12 +110,16 @@ std::vector<LoadCase> LoadCases() {
        With([](Loaded& l) { l.afterLaunch = AfterLaunchExit; })},
       {"Beep Off", "[Options]\nBeep=Off\n", With([](Loaded& l) { l.beep = false; })},
       {"Beep on in lower case", "[Options]\nBeep=on\n", With([](Loaded& l) { l.beep = false; })},
-      {"Count 2", "[Extensions]\nCount=2\n1=TXT\n2=INI\n",
-       With([](Loaded& l) { l.ticked = {TxtId, IniId}; })},
+      {"Count 2", "[Extensions]\nCount=2\n1=TXT\n2=INI\n", With([](Loaded& l) {
+         l.ticked = {TxtId, IniId};
+       })},
       {"Count with blanks before it", "[Extensions]\nCount=\"  2\"\n1=INI\n2=BAT\n",
-       With([](Loaded& l) { l.ticked = {BatId, IniId}; })},
-      {"Count with a sign", "[Extensions]\nCount=+2\n1=INI\n2=BAT\n",
-       With([](Loaded& l) { l.ticked = {BatId, IniId}; })},
+       With([](Loaded& l) {
+         l.ticked = {BatId, IniId};
+       })},
+      {"Count with a sign", "[Extensions]\nCount=+2\n1=INI\n2=BAT\n", With([](Loaded& l) {
+         l.ticked = {BatId, IniId};
+       })},
       {"Count with blanks after the digits", "[Extensions]\nCount=\"2 \"\n1=INI\n", Loaded{}},
       {"Count with a letter after the digits", "[Extensions]\nCount=2x\n1=TXT\n2=INI\n", Loaded{}},
       {"Count without digits", "[Extensions]\nCount=x\n1=TXT\n", Loaded{}},
@@ -133,7 +137,9 @@ std::vector<LoadCase> LoadCases() {
       {"names in lower case or not offered", "[Extensions]\nCount=3\n1=txt\n2=DOC\n3=Bat\n",
        Loaded{}},
       {"directories up to a missing key", "[Directories]\n1=C:\\A\n2=C:\\B\n4=C:\\D\n",
-       With([](Loaded& l) { l.directories = {"C:\\A", "C:\\B"}; })},
+       With([](Loaded& l) {
+         l.directories = {"C:\\A", "C:\\B"};
+       })},
       {"directories up to a star", "[Directories]\n1=C:\\A\n2=*\n3=C:\\C\n",
        With([](Loaded& l) { l.directories = {"C:\\A"}; })},
       {"a star first leaves the history to be seeded", "[Directories]\n1=*\n2=C:\\B\n", Loaded{}},
@@ -141,14 +147,15 @@ std::vector<LoadCase> LoadCases() {
        Numbered("Directories", {"C:\\0", "C:\\1", "C:\\0", "C:\\3", "C:\\4", "C:\\5", "C:\\6",
                                 "C:\\7", "C:\\8", "C:\\9", "C:\\10", "C:\\11"}),
        With([](Loaded& l) {
-         l.directories = {"C:\\0", "C:\\1", "C:\\0", "C:\\3", "C:\\4", "C:\\5", "C:\\6",
-                          "C:\\7", "C:\\8", "C:\\9", "C:\\10", "C:\\11"};
+         l.directories = {"C:\\0", "C:\\1", "C:\\0", "C:\\3", "C:\\4",  "C:\\5",
+                          "C:\\6", "C:\\7", "C:\\8", "C:\\9", "C:\\10", "C:\\11"};
        })},
       {"a directory of 255 characters", "[Directories]\n1=" + longDirectory + "\n",
        With([&](Loaded& l) { l.directories = {longDirectory}; })},
       {"recent finds in stored order, not sorted",
-       "[RecentFinds]\n1=C:\\Z.TXT\n2=C:\\A.TXT\n3=C:\\M.TXT\n",
-       With([](Loaded& l) { l.recent = {"C:\\Z.TXT", "C:\\A.TXT", "C:\\M.TXT"}; })},
+       "[RecentFinds]\n1=C:\\Z.TXT\n2=C:\\A.TXT\n3=C:\\M.TXT\n", With([](Loaded& l) {
+         l.recent = {"C:\\Z.TXT", "C:\\A.TXT", "C:\\M.TXT"};
+       })},
       {"500 recent finds", Numbered("RecentFinds", Paths(500, "C:\\F")),
        With([](Loaded& l) { l.recent = Paths(500, "C:\\F"); })},
       {"binary junk does not hide the valid lines",

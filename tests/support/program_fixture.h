@@ -39,7 +39,8 @@ class ProgramFixture {
     home_ = root_.MakeDirectory("home");
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "SEEKPAD_WINDIR", "SEEKPAD_DRIVES"}) {
       const char* value = getenv(name);
-      savedEnvironment_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      savedEnvironment_.emplace_back(name,
+                                     value ? std::optional<std::string>(value) : std::nullopt);
     }
     setenv("HOME", home_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
@@ -146,8 +147,8 @@ class ProgramFixture {
       const std::string trimmed = Trim(line);
       if (!trimmed.empty() && trimmed.front() == '[') {
         const auto close = trimmed.find(']');
-        inSection = close != std::string::npos &&
-                    SameName(Trim(trimmed.substr(1, close - 1)), section);
+        inSection =
+            close != std::string::npos && SameName(Trim(trimmed.substr(1, close - 1)), section);
         continue;
       }
       if (!inSection) continue;
@@ -178,7 +179,9 @@ class ProgramFixture {
   static bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-      auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+      auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      };
       if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
