@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window_class.h"
 #include "platform/window_object.h"
 #include "platform/windows_constants.h"
 #include "search/text_matching.h"
@@ -82,6 +83,14 @@ TEST(StartUp, FirstStartOnAFreshMachineShowsTheDefaults) {
   EXPECT_TRUE(driver::ListEntries(*window, RecentFindsId).empty());
   EXPECT_EQ(AfterLaunchMode, AfterLaunchNormal);
   EXPECT_TRUE(BeepWhenFound);
+
+  // The window class of its own shows the program's icon when minimised.
+  const platform::WindowClass* windowClass = platform::FindWindowClass("Seekpad");
+  ASSERT_NE(windowClass, nullptr);
+  EXPECT_TRUE(windowClass->icon);
+  EXPECT_EQ(windowClass->icon.resource, platform::LoadIcon("MINIMIZE1").resource);
+  EXPECT_EQ(windowClass->style, platform::CS_HREDRAW | platform::CS_VREDRAW);
+  EXPECT_EQ(windowClass->cursor, platform::Cursor::Arrow);
 
   // The grid offers the keys of the WIN.INI the platform wrote, upper-cased.
   std::ifstream in(program.WinIniPath(), std::ios::binary);

@@ -117,16 +117,21 @@ TEST_F(OptionsDialogTest, EveryClickTakesEffectAtOnceAndStays) {
 }
 
 TEST_F(OptionsDialogTest, EnterEndsThroughOkAndEscapeDoesNothing) {
-  int dialogsAfterEscape = -1;
+  bool runsAfterEscape = false;
+  bool endedByEnter = false;
   ASSERT_TRUE(RunOptions([&](platform::WindowObject& dialog) {
-    driver::Click(dialog, NormalId);
+    auto& options = static_cast<platform::Dialog&>(dialog);
+    driver::Click(dialog, MinimizeId);
     driver::PressKey(dialog, platform::Key::Escape);
     driver::ProcessEvents();
-    dialogsAfterEscape = static_cast<platform::Dialog&>(dialog).IsModal() ? 1 : 0;
+    runsAfterEscape = options.IsModal();
+    if (!runsAfterEscape) return;
     driver::PressKey(dialog, platform::Key::Enter);
+    endedByEnter = !options.IsModal();
+    if (!endedByEnter) driver::Click(dialog, OkId);
   }));
-  EXPECT_EQ(dialogsAfterEscape, 1) << "Escape left the dialog running";
-  EXPECT_EQ(AfterLaunchMode, AfterLaunchNormal);
+  EXPECT_TRUE(runsAfterEscape) << "Escape ended the dialog";
+  EXPECT_TRUE(endedByEnter) << "Enter did not end the dialog";
+  EXPECT_EQ(AfterLaunchMode, AfterLaunchMinimize);
   EXPECT_EQ(program.Main(), window);
-  EXPECT_EQ(driver::FindWindow("Seekpad Options"), nullptr) << "Enter ended the dialog";
 }
