@@ -69,11 +69,16 @@ TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
       "done\n"
       "if [ -z \"$id\" ]; then echo NO-WINDOW; kill $pid 2>/dev/null; wait $pid; exit 0; fi\n"
       "echo WINDOW-FOUND\n"
-      "sleep 0.5\n"
-      "xdotool mousemove --window \"$id\" " +
+      // A window may be visible a moment before it takes input: click again
+      // while the program still runs.
+      "for attempt in 1 2 3 4 5; do\n"
+      "  sleep 0.3\n"
+      "  xdotool mousemove --window \"$id\" " +
       std::to_string(clickX) + " " + std::to_string(clickY) +
       " click 1\n"
-      "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+      "  for i in $(seq 20); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+      "  kill -0 $pid 2>/dev/null || break\n"
+      "done\n"
       "if kill -0 $pid 2>/dev/null; then echo STILL-RUNNING; kill -9 $pid; fi\n"
       "wait $pid; echo EXIT-STATUS=$?\n";
   const std::string command = "env -u SEEKPAD_WINDIR -u SEEKPAD_DRIVES QT_QPA_PLATFORM=xcb HOME='" +
@@ -87,7 +92,16 @@ TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
                                 return quoted;
                               }() +
                               "' 2>&1";
-  const std::string output = RunCapturingOutput(command);
+  // Concurrent xvfb-run -a may pick the same display number, and the loser's
+  // server does not start; only then, when the script never ran, try again.
+  std::string output;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    output = RunCapturingOutput(command);
+    if (output.find("WINDOW-FOUND") != std::string::npos ||
+        output.find("NO-WINDOW") != std::string::npos) {
+      break;
+    }
+  }
 
   EXPECT_NE(output.find("WINDOW-FOUND"), std::string::npos) << output;
   EXPECT_EQ(output.find("STILL-RUNNING"), std::string::npos) << output;
