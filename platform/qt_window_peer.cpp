@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QWindow>
 #include <algorithm>
@@ -233,7 +234,8 @@ void QtWindowPeer::Show(int showCommand) {
       } else {
         widget_->show();
       }
-      widget_->raise();
+      // The offscreen platform has no stacking and says so on every raise.
+      if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget_->raise();
       widget_->activateWindow();
       break;
   }

@@ -4,6 +4,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -15,10 +21,12 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <QWindow>
 #include <deque>
 
 #include "dialog.h"
 #include "dispatch_scope.h"
+#include "qt_dialog_manager.h"
 #include "qt_window_peer.h"
 #include "qt_window_services.h"
 #include "window_object.h"
@@ -38,11 +46,20 @@ QtControlPeer* ControlOf(const WindowObject& window, int controlId) {
   return peer != nullptr ? peer->ControlWithId(controlId) : nullptr;
 }
 
+// Mouse events go to the window, as the window system delivers them, so that
+// Qt finds the widget under the pointer and gives it the focus on a press.
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint position) {
   const Qt::MouseButtons buttons =
       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-  QMouseEvent event(type, QPointF(position), QPointF(widget->mapToGlobal(position)),
-                    Qt::LeftButton, buttons, Qt::NoModifier);
+  QWidget* top = widget->window();
+  const QPointF global(widget->mapToGlobal(position));
+  if (QWindow* handle = top->windowHandle()) {
+    const QPointF local(widget->mapTo(top, position));
+    QMouseEvent event(type, local, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(handle, &event);
+    return;
+  }
+  QMouseEvent event(type, QPointF(position), global, Qt::LeftButton, buttons, Qt::NoModifier);
   QApplication::sendEvent(widget, &event);
 }
 
@@ -268,20 +285,13 @@ void ProcessEvents() {
 
 int BeepCount() { return BeepsSoFar(); }
 
-bool SaveImage(const WindowObject& window, int controlId, const std::string& path) {
-  QWidget* widget = nullptr;
-  if (controlId == 0) {
-    if (QtWindowPeer* peer = PeerOf(window)) widget = peer->Widget();
-  } else if (QtControlPeer* control = ControlOf(window, controlId)) {
-    widget = control->Widget();
-  }
-  if (widget == nullptr) return false;
-  return widget->grab().save(QString::fromStdString(path), "PNG");
+void Post(std::function<void()> action) {
+  QTimer::singleShot(0, qApp, std::move(action));
 }
 
 Cursor PointerShape(const WindowObject& window, int controlId) {
   QtControlPeer* control = ControlOf(window, controlId);
-  if (control == nullptr || control->Widget() == nullptr) return Cursor::Arrow;
+  if (control == nullptr) return Cursor::Arrow;
   QWidget* widget = control->Widget();
   // A scrolling text shows its pointer over its viewport.
   if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) widget = area->viewport();
@@ -293,6 +303,99 @@ Cursor PointerShape(const WindowObject& window, int controlId) {
     default:
       return Cursor::Arrow;
   }
+}
+
+bool ShowsHighlight(const WindowObject& window, int controlId) {
+  QtControlPeer* control = ControlOf(window, controlId);
+  if (control == nullptr) return false;
+  const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+  const QImage image = control->Widget()->grab().toImage();
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y) == highlight) return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// Whether a control's text, as its widget draws it, stays inside the widget.
+bool TextFitsControl(const QtControlPeer& control) {
+  QWidget* widget = control.Widget();
+  const QFontMetrics metrics(widget->font());
+  switch (control.GetType()) {
+    case QtControlPeer::Type::PushButton:
+    case QtControlPeer::Type::RadioButton:
+    case QtControlPeer::Type::CheckBox: {
+      auto* button = static_cast<QAbstractButton*>(widget);
+      if (button->text().isEmpty()) return true;
+      // The size the style asks for, with the label's text on one line.
+      const QSize wanted = button->sizeHint();
+      if (qobject_cast<QPushButton*>(button) != nullptr) {
+        // Push buttons ask for margins beyond the text; the text itself must fit.
+        return metrics.horizontalAdvance(button->text()) + 4 <= button->width() &&
+               metrics.height() <= button->height();
+      }
+      return wanted.width() <= button->width() && metrics.height() <= button->height();
+    }
+    case QtControlPeer::Type::GroupBox: {
+      auto* group = static_cast<QGroupBox*>(widget);
+      return group->title().isEmpty() || group->minimumSizeHint().width() <= group->width();
+    }
+    case QtControlPeer::Type::Static: {
+      auto* label = static_cast<QLabel*>(widget);
+      if (label->text().isEmpty()) return true;
+      const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 10000),
+                                                static_cast<int>(label->alignment()) | Qt::TextWordWrap,
+                                                label->text());
+      return needed.width() <= label->width() && needed.height() <= label->height();
+    }
+    case QtControlPeer::Type::Edit: {
+      if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        return metrics.height() <= line->height();
+      }
+      auto* text = static_cast<QPlainTextEdit*>(widget);
+      // A text that scrolls fits; one that does not scroll must show whole.
+      if (text->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) return true;
+      return text->document()->size().height() * metrics.lineSpacing() <= text->viewport()->height() + 1;
+    }
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+std::vector<int> ControlsWithClippedText(const WindowObject& window) {
+  std::vector<int> clipped;
+  QtWindowPeer* peer = PeerOf(window);
+  if (peer == nullptr) return clipped;
+  for (const auto& control : peer->Controls()) {
+    if (!TextFitsControl(*control)) clipped.push_back(control->Id());
+  }
+  return clipped;
+}
+
+bool SaveImage(const WindowObject& window, int controlId, const std::string& path) {
+  QWidget* widget = nullptr;
+  if (controlId == 0) {
+    if (QtWindowPeer* peer = PeerOf(window)) widget = peer->Widget();
+  } else if (QtControlPeer* control = ControlOf(window, controlId)) {
+    widget = control->Widget();
+  }
+  if (widget == nullptr) return false;
+  return widget->grab().save(QString::fromStdString(path), "PNG");
+}
+
+unsigned long NativeWindowId(const WindowObject& window) {
+  QtWindowPeer* peer = PeerOf(window);
+  return peer != nullptr ? static_cast<unsigned long>(peer->Widget()->winId()) : 0;
+}
+
+bool IsBlockedByModal(const WindowObject& window) {
+  QtWindowPeer* peer = PeerOf(window);
+  return peer != nullptr && QtDialogManager::Instance().IsBlocked(peer->Widget());
 }
 
 }  // namespace TestDriver

@@ -65,14 +65,26 @@ void WhenModal(std::function<void(WindowObject& dialog)> action);
 
 // Processes pending window events and the after-dispatch work, without blocking.
 void ProcessEvents();
+// Runs an action from the message loop once it turns (inside Application::Run
+// or a modal run), as an event from the user would arrive.
+void Post(std::function<void()> action);
 // How many beeps sounded since the start.
 int BeepCount();
 
+// The pointer shape that shows over a control (a response bound to
+// WM_SETCURSOR keeps the arrow).
+Cursor PointerShape(const WindowObject& window, int controlId);
+// Whether a control, drawn now, shows a highlighted selection.
+bool ShowsHighlight(const WindowObject& window, int controlId);
+// The controls whose text does not fit inside them as drawn (ids, template order).
+std::vector<int> ControlsWithClippedText(const WindowObject& window);
 // Writes a picture of a window (controlId 0) or of one of its controls to a
 // PNG file, as it would show now; false when there is nothing to draw.
 bool SaveImage(const WindowObject& window, int controlId, const std::string& path);
-// The pointer shape that shows over a control.
-Cursor PointerShape(const WindowObject& window, int controlId);
+// The window system's id of the window (the X window on X11), 0 for none.
+unsigned long NativeWindowId(const WindowObject& window);
+// Whether a window takes no input because a modal dialog that it owns runs.
+bool IsBlockedByModal(const WindowObject& window);
 
 }  // namespace TestDriver
 }  // namespace platform
