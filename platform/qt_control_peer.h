@@ -127,6 +127,7 @@ class QtControlPeer : public QObject, public WindowPeer {
   std::string bytes_;
   QString shownForm_;
   int limit_ = 0;  // Bytes; 0 for none.
+  QString acceptedText_;  // The edit field's text before the change being validated.
   bool isProgramChange_ = false;
 };
 

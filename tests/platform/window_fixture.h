@@ -94,6 +94,13 @@ BEGIN
   PUSHBUTTON "Cancel", 2, 4, 20, 40, 14
 END
 
+ONCE DIALOG 40, 40, 100, 40
+STYLE WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU
+CLASS "TestOnce"
+CAPTION "Once"
+BEGIN
+END
+
 NOCLASS DIALOG 40, 40, 100, 40
 STYLE WS_POPUP | WS_VISIBLE | WS_CAPTION
 CLASS "NobodyRegisteredThis"
@@ -226,6 +233,8 @@ class WindowTest : public ::testing::Test {
   }
   void TearDown() override {
     application_.reset();
+    // Windows a test left open must not show in the next one.
+    for (platform::WindowObject* window : driver::TopLevelWindows()) window->Destroy();
     driver::ProcessEvents();
     platform::UseResources(nullptr);
   }

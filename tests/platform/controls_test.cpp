@@ -1,0 +1,234 @@
+// The controls' operations: texts kept as the program's bytes, limits in
+// bytes and in the visible width, list and combo-box operations, check
+// states, and control types that replace the focus and cursor processing.
+
+#include <array>
+
+#include "window_fixture.h"
+
+namespace windowtest {
+namespace {
+
+// The main test window with objects bound to its edit, list, combo box and radio buttons.
+class ControlsTest : public WindowTest {
+ protected:
+  void Make(int editLength = 256, int comboLength = 256) {
+    if (window_ != nullptr && !window_->IsDestroyed()) window_->Destroy();
+    driver::ProcessEvents();
+    window_ = new TestWindow(nullptr, "MAIN", log_, "TestMain");
+    one_ = new platform::RadioButton(window_, RadioOne);
+    two_ = new platform::RadioButton(window_, RadioTwo);
+    edit_ = new platform::Edit(window_, TextField, editLength);
+    combo_ = new platform::ComboBox(window_, Combo, comboLength);
+    list_ = new platform::ListBox(window_, History);
+    application_->SetMainWindow(window_);
+    ASSERT_EQ(application_->MakeWindow(window_), window_);
+    driver::ProcessEvents();
+  }
+
+  TestWindow* window_ = nullptr;
+  platform::RadioButton* one_ = nullptr;
+  platform::RadioButton* two_ = nullptr;
+  platform::Edit* edit_ = nullptr;
+  platform::ComboBox* combo_ = nullptr;
+  platform::ListBox* list_ = nullptr;
+};
+
+// A file name that is not UTF-8 (Latin-1 bytes).
+constexpr std::string_view Latin1Path = "C:\\Caf\xe9\\na\xefve.txt";
+
+TEST_F(ControlsTest, TextsKeepTheProgramsBytesUntilTheUserEditsThem) {
+  Make();
+  edit_->SetText(Latin1Path);
+  EXPECT_EQ(edit_->GetText(), Latin1Path);
+  list_->InsertString(Latin1Path, -1);
+  combo_->InsertString(Latin1Path, 0);
+  combo_->SetSelIndex(0);
+  EXPECT_EQ(list_->GetString(0), Latin1Path);
+  EXPECT_EQ(driver::ListEntries(*window_, History), (std::vector<std::string>{std::string(Latin1Path)}));
+  EXPECT_EQ(combo_->GetText(), Latin1Path) << "the entry's bytes, not its shown form";
+  list_->SetSelIndex(0);
+  std::array<char, 256> buffer{};
+  EXPECT_EQ(list_->GetSelString(buffer), static_cast<int>(Latin1Path.size()));
+  EXPECT_EQ(std::string_view(buffer.data()), Latin1Path);
+
+  // Once the user types, the field holds what it shows, as UTF-8.
+  edit_->SetSelection(0, 0);
+  driver::Type(*window_, TextField, "x");
+  EXPECT_EQ(edit_->GetText(), "xC:\\Caf\xef\xbf\xbd\\na\xef\xbf\xbdve.txt");
+}
+
+TEST_F(ControlsTest, TypingStopsAtTheLimitCountedInBytes) {
+  struct Case {
+    const char* label;
+    int textLength;  // As given when binding: the limit is one less.
+    std::string typed;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ASCII", 6, "abcdefgh", "abcde"},
+      {"a two-byte letter never split", 6, "\xc3\xa9\xc3\xa9\xc3\xa9", "\xc3\xa9\xc3\xa9"},
+      {"the last byte still takes a one-byte letter", 6, "\xc3\xa9\xc3\xa9\xc3\xa9x",
+       "\xc3\xa9\xc3\xa9x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Make(c.textLength);
+    driver::Type(*window_, TextField, c.typed);
+    EXPECT_EQ(edit_->GetText(), c.expected);
+  }
+}
+
+TEST_F(ControlsTest, AFieldWithoutHorizontalScrollingRefusesTextPastItsWidth) {
+  Make();
+  const std::string typed(100, 'W');
+  driver::Type(*window_, TextField, typed);
+  const std::string inField = edit_->GetText();
+  EXPECT_GT(inField.size(), 3u);
+  EXPECT_LT(inField.size(), typed.size());
+  // The combo box's edit field (no CBS_AUTOHSCROLL) stops at its own width too.
+  driver::Type(*window_, Combo, typed);
+  EXPECT_GT(combo_->GetText().size(), 3u);
+  EXPECT_LT(combo_->GetText().size(), typed.size());
+  // Deleting still works in a full field.
+  edit_->SetSelection(0, 1);
+  driver::Type(*window_, TextField, "i");
+  EXPECT_EQ(edit_->GetText(), "i" + inField.substr(1));
+}
+
+TEST_F(ControlsTest, SelectionAndReplacementCountBytes) {
+  Make();
+  edit_->SetText("\xc3\xa9t\xc3\xa9");  // "été": five bytes.
+  edit_->SetSelection(0, edit_->GetTextLength());
+  EXPECT_EQ(driver::Selection(*window_, TextField), std::make_pair(0, 5));
+  edit_->SetSelection(2, 3);
+  edit_->ReplaceSelection("a");
+  EXPECT_EQ(edit_->GetText(), "\xc3\xa9" "a\xc3\xa9");
+  EXPECT_EQ(driver::Selection(*window_, TextField), std::make_pair(3, 3));
+  // With an empty selection at the end, replacing appends.
+  edit_->SetSelection(5, 5);
+  edit_->ReplaceSelection("!");
+  edit_->ReplaceSelection("?");
+  EXPECT_EQ(edit_->GetText(), "\xc3\xa9" "a\xc3\xa9!?");
+
+  // A replacement is cut to the limit, never inside a letter.
+  Make(5);
+  edit_->ReplaceSelection("ab\xc3\xa9\xc3\xa9");
+  EXPECT_EQ(edit_->GetText(), "ab\xc3\xa9");
+}
+
+TEST_F(ControlsTest, ListOperations) {
+  Make();
+  // The list has the sort style: adding sorts in, inserting never does.
+  EXPECT_EQ(list_->AddString("delta"), 0);
+  EXPECT_EQ(list_->AddString("Bravo"), 0);
+  EXPECT_EQ(list_->AddString("charlie"), 1);
+  EXPECT_EQ(list_->InsertString("zulu", 0), 0);
+  EXPECT_EQ(list_->InsertString("alpha", -1), 4);
+  EXPECT_EQ(list_->InsertString("beyond", 9), platform::LB_ERR);
+  EXPECT_EQ(driver::ListEntries(*window_, History),
+            (std::vector<std::string>{"zulu", "Bravo", "charlie", "delta", "alpha"}));
+
+  std::array<char, 4> small{};
+  EXPECT_EQ(list_->GetSelIndex(), -1);
+  EXPECT_EQ(list_->GetSelString(small), -1);
+  EXPECT_EQ(list_->SetSelIndex(2), 2);
+  EXPECT_EQ(list_->GetSelString(small), 3) << "cut to fit";
+  EXPECT_EQ(std::string_view(small.data()), "cha");
+  EXPECT_EQ(list_->GetString(7), "");
+  EXPECT_EQ(list_->DeleteString(0), 4);
+  EXPECT_EQ(list_->DeleteString(4), platform::LB_ERR);
+  EXPECT_EQ(list_->GetCount(), 4);
+}
+
+TEST_F(ControlsTest, ComboBoxListAndEditField) {
+  Make();
+  combo_->SetText("typed");
+  // Inserting leaves the edit field alone; selecting puts the entry there.
+  combo_->InsertString("C:\\", 0);
+  combo_->InsertString("D:\\DOCS", 0);
+  EXPECT_EQ(combo_->GetText(), "typed");
+  EXPECT_EQ(combo_->GetSelIndex(), -1);
+  EXPECT_EQ(combo_->SetSelIndex(1), 1);
+  EXPECT_EQ(combo_->GetText(), "C:\\");
+  EXPECT_EQ(driver::ControlText(*window_, Combo), "C:\\");
+  combo_->DeleteString(0);
+  EXPECT_EQ(combo_->GetText(), "C:\\");
+  EXPECT_EQ(combo_->GetCount(), 1);
+  // Enter in the field neither adds the text to the list nor completes it.
+  combo_->SetText("");
+  driver::Type(*window_, Combo, "C");
+  driver::PressKey(*window_, platform::Key::Enter);
+  EXPECT_EQ(combo_->GetText(), "C");
+  EXPECT_EQ(combo_->GetCount(), 1);
+}
+
+TEST_F(ControlsTest, CheckStatesFollowClicksAndTheProgram) {
+  Make();
+  // Setting one radio button leaves the others as they are.
+  one_->SetCheck(platform::BF_CHECKED);
+  two_->SetCheck(platform::BF_CHECKED);
+  EXPECT_EQ(one_->GetCheck(), 1);
+  EXPECT_EQ(two_->GetCheck(), 1);
+  // A click on an automatic radio button unchecks the rest of its group.
+  driver::Click(*window_, RadioOne);
+  EXPECT_EQ(one_->GetCheck(), 1);
+  EXPECT_EQ(two_->GetCheck(), 0);
+  EXPECT_FALSE(driver::IsChecked(*window_, RadioTwo));
+  // Clicking the checked one again keeps it checked.
+  driver::Click(*window_, RadioOne);
+  EXPECT_EQ(one_->GetCheck(), 1);
+
+  // Program-created check boxes are automatic: a click or Space toggles them.
+  auto* window = new TestWindow(nullptr, "MAIN", log_, "TestMain");
+  auto* box = new platform::CheckBox(window, 301, "TXT", 25, 78, 70, 25);
+  ASSERT_EQ(application_->MakeWindow(window), window);
+  driver::Click(*window, 301);
+  EXPECT_EQ(box->GetCheck(), 1);
+  driver::PressKey(*window, platform::Key::Space);
+  EXPECT_EQ(box->GetCheck(), 0);
+  EXPECT_EQ(driver::ControlText(*window, 301), "TXT");
+  window->Destroy();
+}
+
+// An edit control type that answers WM_SETFOCUS and WM_SETCURSOR with nothing.
+class QuietEdit : public platform::Edit {
+ public:
+  QuietEdit(platform::WindowObject* parent, int id, int length) : platform::Edit(parent, id, length) {
+    BindMessageResponse(platform::WM_SETFOCUS, &QuietEdit::Ignore);
+    BindMessageResponse(platform::WM_SETCURSOR, &QuietEdit::Ignore);
+  }
+  void Ignore(Message&) { ++calls; }
+  int calls = 0;
+};
+
+TEST_F(ControlsTest, BoundFocusAndCursorResponsesReplaceTheStandardProcessing) {
+  struct Case {
+    const char* label;
+    bool isQuiet;
+  };
+  for (const Case& c : {Case{"standard edit", false}, Case{"quiet edit", true}}) {
+    SCOPED_TRACE(c.label);
+    auto* window = new TestWindow(nullptr, "MAIN", log_, "TestMain");
+    platform::Edit* edit = c.isQuiet ? new QuietEdit(window, TextField, 256)
+                                     : new platform::Edit(window, TextField, 256);
+    application_->SetMainWindow(window);
+    ASSERT_EQ(application_->MakeWindow(window), window);
+    edit->SetText("some text");
+    edit->SetSelection(0, 9);
+    edit->SetFocus();
+    driver::ProcessEvents();
+    ASSERT_EQ(driver::FocusedControlId(*window), TextField);
+    EXPECT_EQ(driver::ShowsHighlight(*window, TextField), !c.isQuiet);
+    EXPECT_EQ(driver::ControlCursor(*window, TextField),
+              c.isQuiet ? platform::Cursor::Arrow : platform::Cursor::IBeam);
+    if (c.isQuiet) {
+      EXPECT_GE(static_cast<QuietEdit*>(edit)->calls, 1);
+    }
+    window->Destroy();
+    driver::ProcessEvents();
+  }
+}
+
+}  // namespace
+}  // namespace windowtest
