@@ -126,6 +126,13 @@ inline platform::ResourceSet ParseTestResources(std::string_view script,
   return parsed.resources.value_or(platform::ResourceSet{});
 }
 
+// The test templates, parsed once: window classes stay registered for the
+// process, with their icons, so the resources they point into must live as long.
+inline const platform::ResourceSet& TestResources() {
+  static const platform::ResourceSet resources = ParseTestResources(TestScript);
+  return resources;
+}
+
 // What the responses saw, in order: "108:0" is a WM_COMMAND of control 108
 // with BN_CLICKED that reached the window's response for that id.
 using Log = std::vector<std::string>;
@@ -223,10 +230,7 @@ class TestDialog : public platform::Dialog {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Window classes stay registered for the process, with their icons: the
-    // resources they point into must live as long.
-    static const platform::ResourceSet resources = ParseTestResources(TestScript);
-    platform::UseResources(&resources);
+    platform::UseResources(&TestResources());
     application_ = std::make_unique<platform::Application>("WindowTest");
     driver::AnswerMessageBoxes();
     driver::TakeMessageBoxes();
