@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -376,15 +377,41 @@ void QtControlPeer::Click() {
 
 bool QtControlPeer::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::FocusOut:
+      // An edit field keeps its selection while another control has the
+      // focus; Qt's field would drop it.
+      if (watched == FocusWidget() && line_ != nullptr) {
+        savedSelection_ = {line_->selectionStart(), static_cast<int>(line_->selectedText().size()),
+                           line_->cursorPosition()};
+      }
+      break;
     case QEvent::FocusIn:
-      if (watched == FocusWidget() && object_ != nullptr) {
-        Message message;
-        message.number = WM_SETFOCUS;
-        WindowObject* object = object_;
-        const bool isBound = object->HasMessageResponse(WM_SETFOCUS);
-        DeliverMessage(*object, message);
-        // A bound response replaces the standard processing.
-        if (isBound) return true;
+      if (watched == FocusWidget()) {
+        if (object_ != nullptr) {
+          Message message;
+          message.number = WM_SETFOCUS;
+          WindowObject* object = object_;
+          const bool isBound = object->HasMessageResponse(WM_SETFOCUS);
+          DeliverMessage(*object, message);
+          // A bound response replaces the standard processing.
+          if (isBound) return true;
+        }
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (line_ != nullptr && savedSelection_ && reason != Qt::TabFocusReason &&
+            reason != Qt::BacktabFocusReason) {
+          const SavedSelection saved = *savedSelection_;
+          savedSelection_.reset();
+          watched->event(event);
+          if (saved.length > 0) {
+            // The caret stays at the end where the selection was made.
+            const bool caretAtStart = saved.caret == saved.start;
+            line_->setSelection(caretAtStart ? saved.start + saved.length : saved.start,
+                                caretAtStart ? -saved.length : saved.length);
+          } else {
+            line_->setCursorPosition(saved.caret);
+          }
+          return true;
+        }
       }
       break;
     case QEvent::Enter:
@@ -425,6 +452,8 @@ QString QtControlPeer::ShownText() const {
 }
 
 void QtControlPeer::SetFieldBytes(const std::string& bytes) {
+  // What the program sets replaces a selection kept from an earlier focus.
+  savedSelection_.reset();
   isProgramChange_ = true;
   bytes_ = bytes;
   if (text_ != nullptr) {
@@ -545,6 +574,7 @@ int QtControlPeer::GetCheck() const {
 void QtControlPeer::SetTextLimit(int bytes) { limit_ = std::max(0, bytes); }
 
 void QtControlPeer::SetSelection(int start, int end) {
+  savedSelection_.reset();
   const std::string bytes = GetText();
   const int length = static_cast<int>(bytes.size());
   if (end < 0 || end > length) end = length;

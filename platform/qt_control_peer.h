@@ -127,7 +127,14 @@ class QtControlPeer : public QObject, public WindowPeer {
   std::string bytes_;
   QString shownForm_;
   int limit_ = 0;  // Bytes; 0 for none.
-  QString acceptedText_;  // The edit field's text before the change being validated.
+  QString acceptedText_;
+  // The edit field's selection when it last lost the focus.
+  struct SavedSelection {
+    int start;
+    int length;
+    int caret;
+  };
+  std::optional<SavedSelection> savedSelection_;  // The edit field's text before the change being validated.
   bool isProgramChange_ = false;
 };
 

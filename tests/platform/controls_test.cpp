@@ -111,6 +111,14 @@ TEST_F(ControlsTest, SelectionAndReplacementCountBytes) {
   edit_->ReplaceSelection("?");
   EXPECT_EQ(edit_->GetText(), "\xc3\xa9" "a\xc3\xa9!?");
 
+  // The selection survives a click elsewhere: typing afterwards replaces it.
+  edit_->SetSelection(0, edit_->GetTextLength());
+  edit_->SetFocus();
+  driver::Click(*window_, RadioTwo);
+  ASSERT_EQ(driver::FocusedControlId(*window_), RadioTwo);
+  driver::Type(*window_, TextField, "new");
+  EXPECT_EQ(edit_->GetText(), "new");
+
   // A replacement is cut to the limit, never inside a letter.
   Make(5);
   edit_->ReplaceSelection("ab\xc3\xa9\xc3\xa9");
@@ -220,7 +228,7 @@ TEST_F(ControlsTest, BoundFocusAndCursorResponsesReplaceTheStandardProcessing) {
     driver::ProcessEvents();
     ASSERT_EQ(driver::FocusedControlId(*window), TextField);
     EXPECT_EQ(driver::ShowsHighlight(*window, TextField), !c.isQuiet);
-    EXPECT_EQ(driver::ControlCursor(*window, TextField),
+    EXPECT_EQ(driver::PointerShape(*window, TextField),
               c.isQuiet ? platform::Cursor::Arrow : platform::Cursor::IBeam);
     if (c.isQuiet) {
       EXPECT_GE(static_cast<QuietEdit*>(edit)->calls, 1);

@@ -25,7 +25,7 @@ void Check(const platform::WindowObject& window, const char* name) {
   SCOPED_TRACE(name);
   EXPECT_EQ(driver::ControlsWithClippedText(window), std::vector<int>{});
   if (const char* directory = std::getenv("SEEKPAD_SCREENSHOT_DIR")) {
-    EXPECT_TRUE(driver::SaveScreenshot(window, std::string(directory) + "/" + name + ".png"));
+    EXPECT_TRUE(driver::SaveImage(window, 0, std::string(directory) + "/" + name + ".png"));
   }
 }
 
