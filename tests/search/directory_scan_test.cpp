@@ -182,6 +182,16 @@ TEST_F(DirectoryScanTest, EachModeTakesTheEntriesItsAttributesAllow) {
     EXPECT_EQ(Sorted(Entries(found.results)), Sorted(row.expected));
     EXPECT_EQ(platform::CurrentDirectory(), "D:\\T");
   }
+
+  // The contents search does not even try to open what it skips.
+  ObservedScan scan;
+  scan.Search(Mode::Contents, "hit", "");
+  for (const char* skipped : {"hitfifo.txt", "hitdirlink.txt", "hitdangling.txt", "hitdir.txt"}) {
+    EXPECT_EQ(std::count(scan.events.begin(), scan.events.end(), std::string("open ") + skipped),
+              0)
+        << skipped;
+  }
+  EXPECT_EQ(std::count(scan.events.begin(), scan.events.end(), "open hit.txt"), 1);
 }
 
 TEST_F(DirectoryScanTest, AfterTheMaximumNothingIsTestedButTheWalkGoesOn) {
