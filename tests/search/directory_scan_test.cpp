@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/drives.h"
+#include "platform/window_services.h"
 #include "search/search_state.h"
 #include "support/search_session.h"
 
@@ -42,6 +43,9 @@ class ObservedScan : public MainWindow {
   void ScanDirectory(std::span<char> dir, std::string_view text) override {
     const std::string path(dir.data());
     events.push_back("scan " + path);
+    const platform::Cursor shown = platform::SetCursor(platform::Cursor::IBeam);
+    platform::SetCursor(shown);
+    cursors.insert(shown);
     if (beforeScan) beforeScan(path);
     MainWindow::ScanDirectory(dir, text);
   }
@@ -73,6 +77,7 @@ class ObservedScan : public MainWindow {
   }
 
   std::vector<std::string> events;
+  std::set<platform::Cursor> cursors;  // The cursors shown while the scan ran.
   std::function<void(const std::string& dir)> beforeScan;
   std::function<void(const std::string& name)> beforeOpen;
 };
@@ -187,8 +192,7 @@ TEST_F(DirectoryScanTest, EachModeTakesTheEntriesItsAttributesAllow) {
   ObservedScan scan;
   scan.Search(Mode::Contents, "hit", "");
   for (const char* skipped : {"hitfifo.txt", "hitdirlink.txt", "hitdangling.txt", "hitdir.txt"}) {
-    EXPECT_EQ(std::count(scan.events.begin(), scan.events.end(), std::string("open ") + skipped),
-              0)
+    EXPECT_EQ(std::count(scan.events.begin(), scan.events.end(), std::string("open ") + skipped), 0)
         << skipped;
   }
   EXPECT_EQ(std::count(scan.events.begin(), scan.events.end(), "open hit.txt"), 1);
@@ -205,6 +209,7 @@ TEST_F(DirectoryScanTest, AfterTheMaximumNothingIsTestedButTheWalkGoesOn) {
   }
   ObservedScan scan;
   ASSERT_TRUE(platform::ChangeDirectory("D:\\Full"));
+  const platform::Cursor before = platform::SetCursor(platform::Cursor::Arrow);
 
   for (Mode mode : {Mode::Names, Mode::Contents}) {
     SCOPED_TRACE(mode == Mode::Names ? "by name" : "by contents");
@@ -230,7 +235,11 @@ TEST_F(DirectoryScanTest, AfterTheMaximumNothingIsTestedButTheWalkGoesOn) {
     EXPECT_EQ(scanned, (std::set<std::string>{"", "D:\\Full\\X", "D:\\Full\\X\\deep", "D:\\Full\\Y",
                                               "D:\\Full\\Y\\deep"}));
     EXPECT_EQ(platform::CurrentDirectory(), "D:\\Full");
+    // The whole walk runs under the wait cursor, and the cursor comes back.
+    EXPECT_EQ(scan.cursors, std::set<platform::Cursor>{platform::Cursor::Wait});
+    EXPECT_EQ(platform::SetCursor(platform::Cursor::Arrow), platform::Cursor::Arrow);
   }
+  platform::SetCursor(before);
 }
 
 TEST_F(DirectoryScanTest, ADirectoryThatCannotBeEnteredIsSkipped) {
