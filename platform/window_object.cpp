@@ -42,6 +42,8 @@ WindowObject* WindowObject::ChildWithId(int id) const {
 }
 
 void WindowObject::Dispatch(Message& message) {
+  // Whoever calls, a window destroyed by the response outlives the call.
+  DispatchScope scope;
   auto it = messageResponses_.find(message.number);
   if (it != messageResponses_.end()) {
     it->second(message);
@@ -69,6 +71,7 @@ void WindowObject::ControlNotification(Message&) {}
 bool WindowObject::CallControlResponse(int id, Message& message) {
   auto it = controlResponses_.find(id);
   if (it == controlResponses_.end()) return false;
+  DispatchScope scope;
   it->second(message);
   return true;
 }

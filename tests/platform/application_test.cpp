@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/profile.h"
+#include "support/temp_dir.h"
 #include "window_fixture.h"
 
 namespace windowtest {
@@ -152,6 +154,71 @@ TEST(NoDisplay, OneLineOnStandardErrorAndStatusOne) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(output, "Seekpad: no display to show windows on (DISPLAY is not set)\n");
+}
+
+}  // namespace
+}  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string text;
+  char chunk[256];
+  std::size_t count = 0;
+  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
+  std::fclose(file);
+  return text;
+}
+
+TEST_F(WindowTest, AProfileWrittenInAResponseReachesItsFileWhenTheDispatchReturns) {
+  TempDir windows("seekpad-window-test");
+  setenv("SEEKPAD_WINDIR", windows.Path().c_str(), 1);
+  platform::ResetProfiles();
+  TestWindow* main = MakeMain();
+  std::optional<std::string> duringResponse;
+  main->actions[GoButton] = [&](Message&) {
+    platform::WritePrivateProfileString("Test", "Key", "one", "WINTEST.INI");
+    platform::WritePrivateProfileString("Test", "Key", "two", "WINTEST.INI");
+    duringResponse = ReadFile(windows / "WINTEST.INI");
+  };
+  main->actions[QuitButton] = [&](Message& message) {
+    platform::WritePrivateProfileString("Test", "Last", "yes", "WINTEST.INI");
+    main->Cancel(message);
+  };
+
+  driver::Click(*main, GoButton);
+  EXPECT_EQ(duringResponse, std::nullopt) << "nothing is written while the response runs";
+  EXPECT_EQ(ReadFile(windows / "WINTEST.INI"), "[Test]\nKey=two\n");
+
+  // The response that ends the loop is flushed before Run returns.
+  driver::Post([main] { driver::Click(*main, QuitButton); });
+  application_->Run();
+  EXPECT_EQ(ReadFile(windows / "WINTEST.INI"), "[Test]\nKey=two\nLast=yes\n");
+  unsetenv("SEEKPAD_WINDIR");
+  platform::ResetProfiles();
+}
+
+TEST_F(WindowTest, MessageBoxesAndBeeps) {
+  TestWindow* main = MakeMain();
+  const int beeps = driver::BeepCount();
+  main->actions[GoButton] = [main](Message&) {
+    platform::MessageBeep(0);
+    // The program's bytes, not valid UTF-8, reach the record as they are.
+    platform::MessageBox(main, "Invalid path C:\\Caf\xe9.", "Seekpad Error", platform::MB_OK);
+    platform::MessageBox(nullptr, "0 found", "0 Files Found", platform::MB_OK);
+  };
+  driver::Click(*main, GoButton);
+  const std::vector<platform::MessageBoxRecord> boxes = driver::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Invalid path C:\\Caf\xe9.");
+  EXPECT_EQ(boxes[0].caption, "Seekpad Error");
+  EXPECT_EQ(boxes[0].ownerCaption, "Test Main");
+  EXPECT_EQ(boxes[1].ownerCaption, "");
+  EXPECT_EQ(driver::BeepCount(), beeps + 1);
+  EXPECT_TRUE(driver::TakeMessageBoxes().empty());
 }
 
 }  // namespace
