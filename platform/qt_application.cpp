@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+
+#include <xcb/xcb.h>
 
 #include "application.h"
 #include "control.h"
@@ -34,20 +37,31 @@ bool isMainWindowGone = false;
 // layout holds whatever the screen's resolution.
 constexpr int FontPixelSize = 14;
 
-bool HasDisplay() {
+// Whether Qt will find a display; Qt itself aborts when it finds none.
+// Returns the reason when not.
+std::optional<std::string> MissingDisplay() {
   const char* platformName = std::getenv("QT_QPA_PLATFORM");
-  const bool needsX11 = platformName == nullptr || *platformName == '\0' ||
-                        std::strncmp(platformName, "xcb", 3) == 0;
-  if (!needsX11) return true;
+  const bool isX11 = platformName == nullptr || *platformName == '\0' ||
+                     std::strncmp(platformName, "xcb", 3) == 0;
+  if (!isX11) return std::nullopt;
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+  const bool hasX11 = display != nullptr && *display != '\0';
+  if (!hasX11) {
+    if (platformName == nullptr && wayland != nullptr && *wayland != '\0') return std::nullopt;
+    return std::string("DISPLAY is not set");
+  }
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool isReachable = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  if (!isReachable) return std::string("cannot connect to display ") + display;
+  return std::nullopt;
 }
 
 void OpenWindowSystem(const std::string& name) {
   if (qApp != nullptr) return;
-  if (!HasDisplay()) {
-    std::fprintf(stderr, "%s: no display to show windows on (DISPLAY is not set)\n", name.c_str());
+  if (const std::optional<std::string> reason = MissingDisplay()) {
+    std::fprintf(stderr, "%s: no display to show windows on (%s)\n", name.c_str(), reason->c_str());
     std::exit(1);
   }
   // Qt keeps the arguments for the life of the application.

@@ -241,6 +241,12 @@ void QtControlPeer::MakeEdit(QWidget* parent) {
     widget_ = line_;
   }
   widget_->setFocusPolicy(Qt::StrongFocus);
+  if (spec_.style & WS_DISABLED) {
+    // A disabled field shows its grey text on the window's own background.
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Base, palette.color(QPalette::Active, QPalette::Base));
+    widget_->setPalette(palette);
+  }
   SetFieldBytes(spec_.text);
 }
 

@@ -154,6 +154,19 @@ TEST(NoDisplay, OneLineOnStandardErrorAndStatusOne) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(output, "Seekpad: no display to show windows on (DISPLAY is not set)\n");
+
+  // A display that cannot be reached is no display either.
+  pipe = popen(("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 SEEKPAD_NO_DISPLAY_CHILD=1 "
+                "/proc/" + std::to_string(getpid()) + "/exe --gtest_filter=NoDisplay.* 2>&1 >/dev/null")
+                   .c_str(),
+               "r");
+  ASSERT_NE(pipe, nullptr);
+  output.clear();
+  while (fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
+  const int unreachable = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(unreachable));
+  EXPECT_EQ(WEXITSTATUS(unreachable), 1);
+  EXPECT_EQ(output, "Seekpad: no display to show windows on (cannot connect to display :987)\n");
 }
 
 }  // namespace

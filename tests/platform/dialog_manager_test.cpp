@@ -1,6 +1,8 @@
 // The dialog manager: Tab over tab stops in template order, arrows within a
 // radio group, Enter and Escape in modeless windows and in modal dialogs.
 
+#include <algorithm>
+
 #include "window_fixture.h"
 
 namespace windowtest {
@@ -33,9 +35,8 @@ TEST_F(WindowTest, EscapeClosesAWindowThatHasACancelControl) {
   driver::PressKey(*owned, Key::Escape);
   driver::ProcessEvents();
   EXPECT_TRUE(isGone) << "IDCANCEL from control 2 runs the cancel processing";
-  EXPECT_TRUE(main->Children().empty() ||
-              std::find(main->Children().begin(), main->Children().end(), owned) ==
-                  main->Children().end());
+  EXPECT_EQ(std::find(main->Children().begin(), main->Children().end(), owned),
+            main->Children().end());
 }
 
 TEST_F(WindowTest, EnterClicksTheFocusedPushButtonElseTheDefaultOne) {
