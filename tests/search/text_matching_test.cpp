@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/drives.h"
@@ -201,6 +204,33 @@ TEST_F(MatcherTest, ContentsMatchAgreesWithAPlainSearchOfEveryBlock) {
     SCOPED_TRACE("trial " + std::to_string(trial) + ": " + typed);
     ASSERT_EQ(Contents(contents, typed), expected);
   }
+}
+
+// A file that another program keeps truncating and rewriting while it is
+// read ends its search without hanging, and never borrows the bytes of the
+// file read before it.
+TEST_F(MatcherTest, AFileThatChangesWhileReadNeverMatchesWhatItDoesNotHold) {
+  std::string stable(200000, '.');
+  stable.replace(150000, 6, "NEEDLE");
+  session.tree.Write("STABLE.TXT", stable);
+  session.tree.Write("CHANGING.TXT", std::string(300000, '-'));
+  const std::string text = Prepared("needle");
+
+  std::atomic<bool> done = false;
+  std::thread writer([&] {
+    const std::string path = session.tree / "CHANGING.TXT";
+    for (std::size_t size = 0; !done; size = (size + 70001) % 400000) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(size, '-');
+    }
+  });
+  int hits = 0;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(window->ContentsMatch("STABLE.TXT", text));
+    if (window->ContentsMatch("CHANGING.TXT", text)) ++hits;
+  }
+  done = true;
+  writer.join();
+  EXPECT_EQ(hits, 0);
 }
 
 TEST_F(MatcherTest, WhatCannotBeReadIsNoMatchAndLeavesNothingBehind) {
