@@ -83,24 +83,24 @@ std::string_view CutToRoom(std::string_view text, std::size_t room) {
 
 }  // namespace
 
-QtControlPeer::QtControlPeer(QtWindowPeer& window, const ControlSpec& spec, QWidget* parent)
-    : window_(window), spec_(spec), type_(Type::Static) {
-  if (spec_.className == "BUTTON") {
+QtControlPeer::QtControlPeer(QtWindowPeer& window, const ControlDefinition& definition, QWidget* parent)
+    : window_(window), definition_(definition), type_(Type::Static) {
+  if (definition_.className == "BUTTON") {
     MakeButton(parent);
-  } else if (spec_.className == "EDIT") {
+  } else if (definition_.className == "EDIT") {
     MakeEdit(parent);
-  } else if (spec_.className == "LISTBOX") {
+  } else if (definition_.className == "LISTBOX") {
     MakeList(parent);
-  } else if (spec_.className == "COMBOBOX") {
+  } else if (definition_.className == "COMBOBOX") {
     MakeCombo(parent);
   } else {
     MakeStatic(parent);
   }
   if (type_ != Type::ComboBox) {
-    widget_->setGeometry(spec_.rect.x, spec_.rect.y, spec_.rect.width, spec_.rect.height);
+    widget_->setGeometry(definition_.rect.x, definition_.rect.y, definition_.rect.width, definition_.rect.height);
   }
-  widget_->setEnabled((spec_.style & WS_DISABLED) == 0);
-  widget_->setVisible((spec_.style & WS_VISIBLE) != 0);
+  widget_->setEnabled((definition_.style & WS_DISABLED) == 0);
+  widget_->setVisible((definition_.style & WS_VISIBLE) != 0);
   widget_->installEventFilter(this);
   if (FocusWidget() != widget_) FocusWidget()->installEventFilter(this);
   if (text_ != nullptr) text_->viewport()->installEventFilter(this);
@@ -109,9 +109,9 @@ QtControlPeer::QtControlPeer(QtWindowPeer& window, const ControlSpec& spec, QWid
 QtControlPeer::~QtControlPeer() = default;
 
 void QtControlPeer::MakeButton(QWidget* parent) {
-  const std::uint32_t kind = spec_.style & ButtonTypeMask;
-  const QString title = QString::fromUtf8(ToBytes(spec_.text));
-  bytes_ = spec_.text;
+  const std::uint32_t kind = definition_.style & ButtonTypeMask;
+  const QString title = QString::fromUtf8(ToBytes(definition_.text));
+  bytes_ = definition_.text;
   switch (kind) {
     case BS_GROUPBOX: {
       type_ = Type::GroupBox;
@@ -155,7 +155,7 @@ void QtControlPeer::MakeButton(QWidget* parent) {
     if (checkObject_ != nullptr) checkObject_->NoteCheck(isChecked ? BF_CHECKED : BF_UNCHECKED);
   });
   connect(button_, &QAbstractButton::clicked, this, [this] {
-    const std::uint32_t buttonKind = spec_.style & ButtonTypeMask;
+    const std::uint32_t buttonKind = definition_.style & ButtonTypeMask;
     if (type_ == Type::RadioButton) {
       if (buttonKind == BS_AUTORADIOBUTTON) {
         window_.CheckRadioInGroup(*this);
@@ -172,19 +172,19 @@ void QtControlPeer::MakeButton(QWidget* parent) {
 
 void QtControlPeer::MakeEdit(QWidget* parent) {
   type_ = Type::Edit;
-  const bool isReadOnly = (spec_.style & ES_READONLY) != 0;
+  const bool isReadOnly = (definition_.style & ES_READONLY) != 0;
   Qt::Alignment alignment = Qt::AlignLeft;
-  if (spec_.style & ES_CENTER) alignment = Qt::AlignHCenter;
-  if (spec_.style & ES_RIGHT) alignment = Qt::AlignRight;
-  if (spec_.style & ES_MULTILINE) {
+  if (definition_.style & ES_CENTER) alignment = Qt::AlignHCenter;
+  if (definition_.style & ES_RIGHT) alignment = Qt::AlignRight;
+  if (definition_.style & ES_MULTILINE) {
     text_ = new QPlainTextEdit(parent);
     text_->setReadOnly(isReadOnly);
-    text_->setFrameStyle((spec_.style & WS_BORDER) ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
+    text_->setFrameStyle((definition_.style & WS_BORDER) ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
     text_->setLineWidth(1);
-    text_->setVerticalScrollBarPolicy((spec_.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+    text_->setVerticalScrollBarPolicy((definition_.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
                                                                  : Qt::ScrollBarAlwaysOff);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text_->setLineWrapMode((spec_.style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+    text_->setLineWrapMode((definition_.style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
                                                           : QPlainTextEdit::WidgetWidth);
     QTextOption option = text_->document()->defaultTextOption();
     option.setAlignment(alignment);
@@ -194,7 +194,7 @@ void QtControlPeer::MakeEdit(QWidget* parent) {
     widget_ = text_;
   } else {
     line_ = new QLineEdit(parent);
-    line_->setFrame((spec_.style & WS_BORDER) != 0);
+    line_->setFrame((definition_.style & WS_BORDER) != 0);
     line_->setReadOnly(isReadOnly);
     line_->setAlignment(alignment | Qt::AlignVCenter);
     line_->setMaxLength(32767);
@@ -203,26 +203,26 @@ void QtControlPeer::MakeEdit(QWidget* parent) {
     widget_ = line_;
   }
   widget_->setFocusPolicy(Qt::StrongFocus);
-  if (spec_.style & WS_DISABLED) {
+  if (definition_.style & WS_DISABLED) {
     // A disabled field shows its grey text on the window's own background.
     QPalette palette = widget_->palette();
     palette.setColor(QPalette::Disabled, QPalette::Base, palette.color(QPalette::Active, QPalette::Base));
     widget_->setPalette(palette);
   }
-  SetFieldBytes(spec_.text);
+  SetFieldBytes(definition_.text);
 }
 
 void QtControlPeer::MakeList(QWidget* parent) {
   type_ = Type::ListBox;
   list_ = new QListWidget(parent);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setFrameStyle((spec_.style & WS_BORDER) ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
-  list_->setVerticalScrollBarPolicy((spec_.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
+  list_->setFrameStyle((definition_.style & WS_BORDER) ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
+  list_->setVerticalScrollBarPolicy((definition_.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
                                                                : Qt::ScrollBarAlwaysOff);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setFocusPolicy(Qt::StrongFocus);
   widget_ = list_;
-  const bool notifies = (spec_.style & LBS_NOTIFY) != 0;
+  const bool notifies = (definition_.style & LBS_NOTIFY) != 0;
   connect(list_, &QListWidget::itemSelectionChanged, this, [this, notifies] {
     if (notifies && !isProgramChange_) Notify(LBN_SELCHANGE);
   });
@@ -234,7 +234,7 @@ void QtControlPeer::MakeList(QWidget* parent) {
 void QtControlPeer::MakeCombo(QWidget* parent) {
   type_ = Type::ComboBox;
   combo_ = new QComboBox(parent);
-  const std::uint32_t kind = spec_.style & ComboTypeMask;
+  const std::uint32_t kind = definition_.style & ComboTypeMask;
   combo_->setEditable(kind != CBS_DROPDOWNLIST);
   combo_->setInsertPolicy(QComboBox::NoInsert);
   combo_->setDuplicatesEnabled(true);
@@ -249,10 +249,10 @@ void QtControlPeer::MakeCombo(QWidget* parent) {
   widget_ = combo_;
   // The template's height is the height with the list dropped; closed, the
   // box is one line high.
-  const int closedHeight = std::min(combo_->sizeHint().height(), spec_.rect.height);
-  combo_->setGeometry(spec_.rect.x, spec_.rect.y, spec_.rect.width, closedHeight);
+  const int closedHeight = std::min(combo_->sizeHint().height(), definition_.rect.height);
+  combo_->setGeometry(definition_.rect.x, definition_.rect.y, definition_.rect.width, closedHeight);
   const int itemHeight = std::max(1, combo_->fontMetrics().height() + 2);
-  combo_->setMaxVisibleItems(std::max(1, (spec_.rect.height - closedHeight) / itemHeight));
+  combo_->setMaxVisibleItems(std::max(1, (definition_.rect.height - closedHeight) / itemHeight));
   connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (isProgramChange_) return;
     if (index >= 0 && line_ != nullptr) {
@@ -267,11 +267,11 @@ void QtControlPeer::MakeStatic(QWidget* parent) {
   label_ = new QLabel(parent);
   widget_ = label_;
   label_->setFocusPolicy(Qt::NoFocus);
-  bytes_ = spec_.text;
-  const std::uint32_t kind = spec_.style & StaticTypeMask;
+  bytes_ = definition_.text;
+  const std::uint32_t kind = definition_.style & StaticTypeMask;
   if (kind == SS_ICON) {
     type_ = Type::Icon;
-    const Icon icon = LoadIcon(spec_.text);
+    const Icon icon = LoadIcon(definition_.text);
     if (icon) label_->setPixmap(IconPixmap(*icon.resource));
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return;
@@ -279,7 +279,7 @@ void QtControlPeer::MakeStatic(QWidget* parent) {
   type_ = Type::Static;
   label_->setTextFormat(Qt::PlainText);
   label_->setWordWrap(true);
-  label_->setText(QString::fromUtf8(ToBytes(spec_.text)));
+  label_->setText(QString::fromUtf8(ToBytes(definition_.text)));
   Qt::Alignment alignment = Qt::AlignLeft;
   if (kind == SS_CENTER) alignment = Qt::AlignHCenter;
   if (kind == SS_RIGHT) alignment = Qt::AlignRight;
@@ -289,11 +289,11 @@ void QtControlPeer::MakeStatic(QWidget* parent) {
 QWidget* QtControlPeer::FocusWidget() const { return widget_; }
 
 bool QtControlPeer::IsAutoRadio() const {
-  return type_ == Type::RadioButton && (spec_.style & ButtonTypeMask) == BS_AUTORADIOBUTTON;
+  return type_ == Type::RadioButton && (definition_.style & ButtonTypeMask) == BS_AUTORADIOBUTTON;
 }
 
 bool QtControlPeer::IsDefaultPushButton() const {
-  return type_ == Type::PushButton && (spec_.style & ButtonTypeMask) == BS_DEFPUSHBUTTON;
+  return type_ == Type::PushButton && (definition_.style & ButtonTypeMask) == BS_DEFPUSHBUTTON;
 }
 
 bool QtControlPeer::IsReadOnly() const {
@@ -337,7 +337,7 @@ void QtControlPeer::ApplyBoundResponses() {
   }
 }
 
-void QtControlPeer::Notify(int code) { window_.SendCommand(spec_.id, code, true); }
+void QtControlPeer::Notify(int code) { window_.SendCommand(definition_.id, code, true); }
 
 void QtControlPeer::Click() {
   if (button_ != nullptr && button_->isEnabled()) button_->click();
@@ -450,8 +450,8 @@ bool QtControlPeer::TextFits(const QString& text) const {
   // A text the program put in may exceed the field; shortening it is allowed.
   const bool isShorter = bytes <= current.toUtf8().size();
   if (limit_ > 0 && bytes > limit_ && !isShorter) return false;
-  const bool scrolls = (type_ == Type::ComboBox) ? (spec_.style & CBS_AUTOHSCROLL) != 0
-                                                 : (spec_.style & ES_AUTOHSCROLL) != 0;
+  const bool scrolls = (type_ == Type::ComboBox) ? (definition_.style & CBS_AUTOHSCROLL) != 0
+                                                 : (definition_.style & ES_AUTOHSCROLL) != 0;
   if (scrolls) return true;
   QStyleOptionFrame option;
   option.initFrom(line_);
@@ -605,8 +605,8 @@ std::vector<std::string> QtControlPeer::Entries() const {
 }
 
 int QtControlPeer::AddString(std::string_view text) {
-  const bool isSorted = (type_ == Type::ListBox && (spec_.style & LBS_SORT) != 0) ||
-                        (type_ == Type::ComboBox && (spec_.style & CBS_SORT) != 0);
+  const bool isSorted = (type_ == Type::ListBox && (definition_.style & LBS_SORT) != 0) ||
+                        (type_ == Type::ComboBox && (definition_.style & CBS_SORT) != 0);
   int index = GetCount();
   if (isSorted) {
     index = 0;

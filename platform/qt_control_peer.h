@@ -28,7 +28,7 @@ class WindowObject;
 
 // What a control is made from: a template control, or a program-created one
 // whose rectangle is already in pixels.
-struct ControlSpec {
+struct ControlDefinition {
   int id = 0;
   std::string className;  // "BUTTON", "EDIT", "LISTBOX", "COMBOBOX", "STATIC".
   std::uint32_t style = 0;
@@ -40,11 +40,11 @@ class QtControlPeer : public QObject, public WindowPeer {
  public:
   enum class Type { PushButton, RadioButton, CheckBox, GroupBox, Edit, ComboBox, ListBox, Static, Icon };
 
-  QtControlPeer(QtWindowPeer& window, const ControlSpec& spec, QWidget* parent);
+  QtControlPeer(QtWindowPeer& window, const ControlDefinition& definition, QWidget* parent);
   ~QtControlPeer() override;
 
-  int Id() const { return spec_.id; }
-  std::uint32_t Style() const { return spec_.style; }
+  int Id() const { return definition_.id; }
+  std::uint32_t Style() const { return definition_.style; }
   Type GetType() const { return type_; }
   QWidget* Widget() const { return widget_; }
   // The widget that takes the keyboard focus (a combo box's edit field).
@@ -111,7 +111,7 @@ class QtControlPeer : public QObject, public WindowPeer {
   void ApplyBoundResponses();
 
   QtWindowPeer& window_;
-  ControlSpec spec_;
+  ControlDefinition definition_;
   Type type_;
   QWidget* widget_ = nullptr;
   QAbstractButton* button_ = nullptr;

@@ -94,9 +94,9 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
   }
 
   for (const ControlTemplate& control : template_.controls) {
-    ControlSpec spec{control.id, control.className, control.style, control.text,
+    ControlDefinition definition{control.id, control.className, control.style, control.text,
                      DialogRectToPixels(control.x, control.y, control.width, control.height)};
-    AddControl(spec);
+    AddControl(definition);
   }
   Windows().push_back(this);
 }
@@ -111,8 +111,8 @@ QtWindowPeer* QtWindowPeer::OfWidget(const QWidget* widget) {
 
 const std::vector<QtWindowPeer*>& QtWindowPeer::All() { return Windows(); }
 
-QtControlPeer* QtWindowPeer::AddControl(const ControlSpec& spec) {
-  controls_.push_back(std::make_unique<QtControlPeer>(*this, spec, widget_));
+QtControlPeer* QtWindowPeer::AddControl(const ControlDefinition& definition) {
+  controls_.push_back(std::make_unique<QtControlPeer>(*this, definition, widget_));
   return controls_.back().get();
 }
 
@@ -273,11 +273,11 @@ WindowPeer* QtWindowPeer::AttachControl(WindowObject& object) {
   if (control == nullptr) return nullptr;
   QtControlPeer* peer = nullptr;
   if (control->IsCreatedByProgram()) {
-    ControlSpec spec{control->ControlId(), ClassNameOf(control->Kind()), control->CreatedStyle(),
+    ControlDefinition definition{control->ControlId(), ClassNameOf(control->Kind()), control->CreatedStyle(),
                      control->CreatedTitle(),
                      PixelRect{control->CreatedX(), control->CreatedY(), control->CreatedWidth(),
                                control->CreatedHeight()}};
-    peer = AddControl(spec);
+    peer = AddControl(definition);
   } else {
     peer = ControlWithId(control->ControlId());
     if (peer == nullptr || peer->Object() != nullptr) return nullptr;

@@ -85,7 +85,7 @@ class QtWindowPeer : public WindowPeer {
   void EndModal(int result) override;
 
  private:
-  QtControlPeer* AddControl(const ControlSpec& spec);
+  QtControlPeer* AddControl(const ControlDefinition& definition);
   void HideOwnedWindows();
   void ShowOwnedWindows();
 
