@@ -140,8 +140,11 @@ TEST(RealDisplay, ATemplateWindowShowsItsCaptionAndTheWaitCursor) {
     return;
   }
   if (!HaveCommand("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing (scripts/setup.sh installs it)";
+  // xvfb-run -a races with other servers starting at once: each test process
+  // starts its search for a free display number at a place of its own.
   const std::string command =
-      "xvfb-run -a -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb "
+      "xvfb-run -a -n " + std::to_string(200 + getpid() % 5000) +
+      " -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb "
       "SEEKPAD_REAL_DISPLAY_CHILD=1 /proc/" +
       std::to_string(getpid()) + "/exe --gtest_filter=RealDisplay.* 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
