@@ -15,6 +15,7 @@
 
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
+#include "platform/home_directory.h"
 #include "platform/virtual_mounts.h"
 
 namespace platform {
@@ -88,8 +89,7 @@ void LoadTable(DriveTable& table) {
       SetRoot(letter, entry.substr(2));
     }
   } else {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') SetRoot('C', home);
+    SetRoot('C', HomeDirectory());
     SetRoot('Z', "/");
   }
   table.current = 'C';

@@ -1,7 +1,6 @@
 #include "platform/profile.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/drives.h"
+#include "platform/home_directory.h"
 #include "platform/profile_file.h"
 #include "platform/profile_storage.h"
 
@@ -76,14 +76,6 @@ struct ProfileState {
 ProfileState& State() {
   static ProfileState state;
   return state;
-}
-
-std::string HomeDirectory() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
-    return user->pw_dir;
-  return "/";
 }
 
 std::string Normalised(std::string path) {

@@ -1,7 +1,6 @@
 #include "platform/shell.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/drives.h"
+#include "platform/home_directory.h"
 #include "platform/profile.h"
 
 extern char** environ;
@@ -80,14 +80,6 @@ std::vector<std::string> SplitWords(std::string_view text) {
     at = end;
   }
   return words;
-}
-
-std::string HomeDirectory() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
-    return user->pw_dir;
-  return "/";
 }
 
 bool IsDirectory(const std::string& path) {
