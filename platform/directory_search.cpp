@@ -21,6 +21,7 @@ namespace platform {
 class DirectoryStream {
  public:
   int fd = -1;
+  LentDirectory lent;  // When fd is the current directory's own, lent.
   DirectoryListing listing;
   std::string pattern;
   bool matchesAll = false;  // "*.*" or "*": no name is tested.
@@ -36,7 +37,12 @@ class DirectoryStream {
   bool readOnly = false;
 
   void Close() {
-    if (fd >= 0) close(fd);
+    if (lent.fd >= 0) {
+      ReturnDirectory(lent);
+      lent = {};
+    } else if (fd >= 0) {
+      close(fd);
+    }
     fd = -1;
   }
 };
@@ -222,19 +228,40 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (IsSeparator(pattern[i]) || (i == 1 && pattern[i] == ':')) nameStart = i + 1;
   }
+  // A listing of the current directory reads the directory's own descriptor
+  // when it is fresh: no opening and no look of its own.
   std::size_t dosPathLength = 0;
-  int fd = OpenDirectory(pattern.substr(0, nameStart), &dosPathLength);
-  if (fd < 0) return ENOENT;
-
-  struct stat status;
+  LentDirectory lent;
+  if (nameStart == 0) lent = LendCurrentDirectory();
+  int fd = lent.fd;
+  dev_t device = lent.device;
+  ino_t inode = lent.inode;
   VirtualMounts& mounts = VirtualMounts::Instance();
-  if (fstat(fd, &status) != 0 || mounts.IsVirtualDevice(status.st_dev)) {
-    close(fd);
+  if (lent.fd >= 0) {
+    dosPathLength = CurrentDirectoryLength();
+  } else {
+    fd = OpenDirectory(pattern.substr(0, nameStart), &dosPathLength);
+    if (fd < 0) return ENOENT;
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+      close(fd);
+      return ENOENT;
+    }
+    device = status.st_dev;
+    inode = status.st_ino;
+  }
+  if (mounts.IsVirtualDevice(device)) {
+    if (lent.fd >= 0) {
+      ReturnDirectory(lent);
+    } else {
+      close(fd);
+    }
     return ENOENT;
   }
   record.stream = TakeStream();
   DirectoryStream& stream = *record.stream;
   stream.fd = fd;
+  stream.lent = lent;
   stream.listing.Reset(fd);
   stream.pattern.assign(pattern.substr(nameStart));
   stream.matchesAll = stream.pattern == "*.*" || stream.pattern == "*";
@@ -243,7 +270,7 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
   stream.dotsPending = dosPathLength > 3 ? 2 : 0;
   stream.directoryId = nameStart == 0 ? CurrentDirectoryId() : 0;
   stream.excluded.clear();
-  mounts.MountPointsIn(status.st_dev, status.st_ino, &stream.excluded);
+  mounts.MountPointsIn(device, inode, &stream.excluded);
   return FindNext(record);
 }
 

@@ -30,6 +30,14 @@ struct Level {
   int fd = -1;
   std::size_t dosLength = 0;
   std::uint64_t id = 0;  // Unique to this opening of the directory.
+  // Whether the descriptor may be lent to a listing: opened by the scan's
+  // descent, found searchable, its identity known, and not read yet.
+  bool lendable = false;
+  // Whether a listing reads it now; such a listing closes it when it gives
+  // it back and finds the level gone.
+  bool lent = false;
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
 struct Drive {
@@ -49,8 +57,12 @@ DriveTable& Table();
 
 Drive& DriveOf(char letter) { return Table().drives[static_cast<std::size_t>(letter - 'A')]; }
 
+void CloseLevel(const Level& level) {
+  if (!level.lent) close(level.fd);
+}
+
 void CloseLevels(Drive& drive) {
-  for (const Level& level : drive.levels) close(level.fd);
+  for (const Level& level : drive.levels) CloseLevel(level);
   drive.levels.clear();
 }
 
@@ -111,10 +123,15 @@ DriveTable& Table() {
 
 std::uint64_t NewLevelId() { return ++Table().lastLevelId; }
 
-// Whether a directory descriptor lies on a virtual file system (not a disk).
-bool IsVirtualDirectory(int fd) {
+// Whether a directory descriptor lies on a virtual file system (not a disk);
+// its device and inode go to *level, when given.
+bool IsVirtualDirectory(int fd, Level* level = nullptr) {
   struct stat status;
   if (fstat(fd, &status) != 0) return true;
+  if (level != nullptr) {
+    level->device = status.st_dev;
+    level->inode = status.st_ino;
+  }
   return VirtualMounts::Instance().IsVirtualDevice(status.st_dev);
 }
 
@@ -129,7 +146,7 @@ bool EnsureOpen(char letter) {
     close(fd);
     return false;
   }
-  drive.levels.push_back({fd, 3, NewLevelId()});
+  drive.levels.push_back({.fd = fd, .dosLength = 3, .id = NewLevelId()});
   drive.dosPath.resize(3);
   return true;
 }
@@ -230,12 +247,12 @@ class PathWalk {
     if (fd < 0) return false;
     if (TopLength() != 3) dosPath_.push_back('\\');
     dosPath_.append(found);
-    opened_.push_back({fd, length, NewLevelId()});
+    opened_.push_back({.fd = fd, .dosLength = length, .id = NewLevelId()});
     return true;
   }
 
   void Commit() {
-    for (std::size_t i = kept_; i < drive_.levels.size(); ++i) close(drive_.levels[i].fd);
+    for (std::size_t i = kept_; i < drive_.levels.size(); ++i) CloseLevel(drive_.levels[i]);
     drive_.levels.resize(kept_);
     drive_.levels.insert(drive_.levels.end(), opened_.begin(), opened_.end());
     opened_.clear();
@@ -249,8 +266,10 @@ class PathWalk {
   std::string dosPath_;
 };
 
-// The descent the scan makes after expanding a name: one openat, no
-// symbolic link followed.
+// The descent the scan makes after expanding a name: one openat. Opening
+// "name/." also proves the directory searchable, which a listing of its own
+// would need, so the listing may then read this very descriptor. A link is
+// followed there as the full resolution would follow it.
 bool EnterChild(Drive& drive, std::string_view name) {
   const Level& top = drive.levels.back();
   std::size_t length = ChildLength(top.dosLength, name.size());
@@ -258,26 +277,35 @@ bool EnterChild(Drive& drive, std::string_view name) {
     errno = ENAMETOOLONG;
     return false;
   }
-  std::array<char, MaxPathLength + 1> exact;
-  name.copy(exact.data(), name.size());
-  exact[name.size()] = '\0';
-  int fd = openat(top.fd, exact.data(), DirectoryFlags | O_NOFOLLOW);
+  std::array<char, MaxPathLength + 3> path;
+  name.copy(path.data(), name.size());
+  std::memcpy(path.data() + name.size(), "/.", 3);
+  int fd = openat(top.fd, path.data(), DirectoryFlags);
+  const bool searchable = fd >= 0;
+  if (fd < 0 && errno == EACCES) {
+    // Readable but not searchable: entered all the same, and listed as any
+    // other directory would be (which then fails).
+    path[name.size()] = '\0';
+    fd = openat(top.fd, path.data(), DirectoryFlags | O_NOFOLLOW);
+  }
   if (fd < 0) return false;
   // The scan never meets a virtual mount point, but a typed name can.
-  if (IsVirtualDirectory(fd)) {
+  Level child{.fd = fd, .dosLength = length, .lendable = searchable};
+  if (IsVirtualDirectory(fd, &child)) {
     close(fd);
     errno = EACCES;
     return false;
   }
   if (top.dosLength != 3) drive.dosPath.push_back('\\');
   drive.dosPath.append(name);
-  drive.levels.push_back({fd, length, NewLevelId()});
+  child.id = NewLevelId();
+  drive.levels.push_back(child);
   return true;
 }
 
 void LeaveToParent(Drive& drive) {
   if (drive.levels.size() <= 1) return;
-  close(drive.levels.back().fd);
+  CloseLevel(drive.levels.back());
   drive.levels.pop_back();
   drive.dosPath.resize(drive.levels.back().dosLength);
 }
@@ -371,6 +399,37 @@ int CurrentDirectoryDescriptor() {
 }
 
 std::size_t CurrentDirectoryLength() { return DriveOf(Table().current).dosPath.size(); }
+
+LentDirectory LendCurrentDirectory() {
+  char letter = Table().current;
+  if (!EnsureOpen(letter)) return {};
+  Level& level = DriveOf(letter).levels.back();
+  if (!level.lendable) return {};
+  level.lendable = false;
+  level.lent = true;
+  return {level.fd, level.id, level.device, level.inode};
+}
+
+void ReturnDirectory(const LentDirectory& lent) {
+  if (lent.fd < 0) return;
+  // The level is most likely still the current one; else look everywhere.
+  Drive& current = DriveOf(Table().current);
+  for (auto level = current.levels.rbegin(); level != current.levels.rend(); ++level) {
+    if (level->id == lent.id) {
+      level->lent = false;
+      return;
+    }
+  }
+  for (Drive& drive : Table().drives) {
+    for (Level& level : drive.levels) {
+      if (level.id == lent.id) {
+        level.lent = false;
+        return;
+      }
+    }
+  }
+  close(lent.fd);
+}
 
 int OpenDirectory(std::string_view path, std::size_t* dosPathLength) {
   DriveTable& table = Table();

@@ -2,6 +2,8 @@
 // DOS drives over the host file system: the drive map, a current drive and a
 // current directory per drive, kept as directory descriptors.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +12,14 @@
 #include <string_view>
 
 namespace platform {
+
+// The current directory's descriptor lent to one listing of it.
+struct LentDirectory {
+  int fd = -1;  // -1 when not lent.
+  std::uint64_t id = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
 
 // Makes a path the current drive and directory. Empty: no change, true. A
 // letter and a colon first select that drive (false when unmapped); the drive
@@ -28,6 +38,14 @@ std::string CurrentDirectory();
 int CurrentDirectoryDescriptor();
 // The length of the current directory's DOS path (CurrentDirectory().size()).
 std::size_t CurrentDirectoryLength();
+// Lends the current directory's own descriptor, with its device and inode, to
+// a listing that reads it from the start, sparing the listing an opening of
+// its own: only for a directory entered by one name below its parent and
+// found searchable, and only once (fd -1 otherwise). Give it back with
+// ReturnDirectory.
+LentDirectory LendCurrentDirectory();
+// Gives a lent descriptor back; closes it when its directory was left meanwhile.
+void ReturnDirectory(const LentDirectory& lent);
 // A new descriptor of a DOS directory (resolved as ChangeDirectory would,
 // nothing changed; "" is the current directory) and the length of its DOS
 // path into *dosPathLength; -1 on failure. The caller closes it.

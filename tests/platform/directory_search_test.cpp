@@ -247,6 +247,50 @@ TEST_F(DirectorySearchTest, SearchesUnderWayAtOnce) {
   EXPECT_EQ(movedNames, rootOrder);
 }
 
+// The scan lists a directory it has just entered and leaves it only after
+// the listing ended; a listing may also outlive its directory, or share it
+// with a second one. Enough names that the listing reads the directory in
+// several parts, so a descriptor taken away mid-listing would cut it short.
+TEST_F(DirectorySearchTest, ListingOfAnEnteredDirectoryOutlivesItsLeaving) {
+  for (int i = 0; i < 1500; ++i)
+    tree.Write("c/big/entry-with-a-longish-name-" + std::to_string(i), "");
+  const std::vector<std::string> bigOrder = ExpectedOrder(cRoot + "/big", {}, true);
+  const std::vector<std::string> rootOrder = Names(Search("*.*", AllEntries));
+  auto openDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto descriptorsBefore = openDescriptors();
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(platform::ChangeDirectory("C:\\big"));
+    platform::FindRecord first;
+    platform::FindRecord second;
+    ASSERT_EQ(platform::FindFirst("*.*", AllEntries, first), 0);
+    ASSERT_EQ(platform::FindFirst("*.*", AllEntries, second), 0);
+    std::vector<std::string> firstNames = {first.name};
+    std::vector<std::string> secondNames = {second.name};
+    for (int i = 0; i < 600 && platform::FindNext(second) == 0; ++i)
+      secondNames.push_back(second.name);
+
+    ASSERT_TRUE(platform::ChangeDirectory(".."));
+    EXPECT_TRUE(DescriptorIs(cRoot));
+    EXPECT_EQ(Names(Search("*.*", AllEntries)), rootOrder);
+    while (platform::FindNext(first) == 0) firstNames.push_back(first.name);
+    while (platform::FindNext(second) == 0) secondNames.push_back(second.name);
+    EXPECT_EQ(firstNames, bigOrder);
+    EXPECT_EQ(secondNames, bigOrder);
+  }
+
+  // Listed again while current, it is listed in full again.
+  ASSERT_TRUE(platform::ChangeDirectory("big"));
+  EXPECT_EQ(Names(Search("*.*", AllEntries)), bigOrder);
+  EXPECT_EQ(Names(Search("*.*", AllEntries)), bigOrder);
+  ASSERT_TRUE(platform::ChangeDirectory(".."));
+  EXPECT_EQ(openDescriptors(), descriptorsBefore);
+}
+
 TEST_F(DirectorySearchTest, FullPathsOver255BytesAreNotDelivered) {
   // "C:\" + 200 + "\" + 51 = 255 bytes is delivered; one byte more is not.
   std::string directory(200, 'D');
