@@ -22,6 +22,24 @@ void AnnounceHit() {
   if (BeepWhenFound) platform::MessageBeep(0);
 }
 
+// SkipTable looked up by a file byte as it is stored, the upper-casing of
+// that byte done in advance; rebuilt whenever SkipTable has changed.
+const std::array<int, 256>& ShiftsByFileByte() {
+  static std::array<std::int16_t, 256> source{};
+  static std::array<int, 256> shifts{};
+  static bool built = false;
+  if (!built || source != SkipTable) {
+    source = SkipTable;
+    // A shift below 1 could only come from a table not built for this text;
+    // it would stall the search, so it moves on by one.
+    for (int b = 0; b < 256; ++b) {
+      shifts[b] = std::max<int>(1, SkipTable[UpperCaseByte(static_cast<unsigned char>(b))]);
+    }
+    built = true;
+  }
+  return shifts;
+}
+
 }  // namespace
 
 void UpperCaseText(std::span<char> text) {
@@ -68,7 +86,10 @@ bool MainWindow::ContentsMatch(std::string_view name, std::string_view text) {
   if (!file.Open(name)) return false;
 
   const int m = static_cast<int>(text.size());
+  const std::array<int, 256>& shifts = ShiftsByFileByte();
   std::array<char, BlockSize> block;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+  const auto* upperText = reinterpret_cast<const unsigned char*>(text.data());
   for (;;) {
     if (file.AtEnd()) return false;
     const int r = static_cast<int>(file.Read(block));
@@ -80,18 +101,13 @@ bool MainWindow::ContentsMatch(std::string_view name, std::string_view text) {
     int pos = 0;
     while (pos + m <= r) {
       int j = 0;
-      while (j < m && static_cast<unsigned char>(text[j]) ==
-                          UpperCaseByte(static_cast<unsigned char>(block[pos + j]))) {
-        ++j;
-      }
+      while (j < m && upperText[j] == UpperCaseByte(bytes[pos + j])) ++j;
       if (j == m) {
         hit = true;
         break;
       }
       if (pos + m == r) break;
-      // A shift below 1 could only come from a table not built for this
-      // text; it would stall the search, so it moves on by one.
-      pos += std::max<int>(1, SkipTable[UpperCaseByte(static_cast<unsigned char>(block[pos + m]))]);
+      pos += shifts[bytes[pos + m]];
     }
     if (hit) {
       file.Close();
