@@ -84,9 +84,12 @@ ListedFile& LatestListedFile() {
   return *latest;
 }
 
-bool HasControlCharacter(std::string_view name) {
+// A name with a control character, or with a backslash, which every DOS
+// path would read as a separator: its full path would name other
+// directories, or climb out of the one being listed ("..\..").
+bool IsUndeliverableName(std::string_view name) {
   for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20) return true;
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\\') return true;
   }
   return false;
 }
@@ -292,7 +295,7 @@ int FindNext(FindRecord& record) {
   while (stream.listing.Next(&entry)) {
     std::string_view name = entry.name;
     if (name == "." || name == "..") continue;
-    if (HasControlCharacter(name)) continue;
+    if (IsUndeliverableName(name)) continue;
     std::size_t length = stream.dosPathLength + (stream.dosPathLength == 3 ? 0 : 1) + name.size();
     if (length > MaxPathLength) continue;
     if (!stream.matchesAll && !MatchesPattern(name, stream.pattern)) continue;

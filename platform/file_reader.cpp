@@ -13,6 +13,7 @@
 #include "platform/directory_search.h"
 #include "platform/dos_path.h"
 #include "platform/drives.h"
+#include "platform/virtual_mounts.h"
 
 namespace platform {
 
@@ -58,8 +59,12 @@ bool FileReader::Open(std::string_view name) {
   // even a file swapped for a FIFO since it was looked at from blocking.
   int fd = openat(directory, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
+  // What a link leads to is only known now. Files of virtual file systems
+  // are no disk files even when they call themselves regular: some never
+  // end (a process's page map runs to hundreds of gigabytes).
   struct stat after;
-  if (fstat(fd, &after) != 0 || !S_ISREG(after.st_mode)) {
+  if (fstat(fd, &after) != 0 || !S_ISREG(after.st_mode) ||
+      VirtualMounts::Instance().IsVirtualDevice(after.st_dev)) {
     close(fd);
     return false;
   }
@@ -75,8 +80,8 @@ bool FileReader::Open(std::string_view name) {
 bool FileReader::Fill() {
   if (fd_ < 0 || failed_ || atEnd_) return false;
   // A file that reports a size is at its end once that many bytes are read,
-  // which spares the read that would return nothing. Files of virtual file
-  // systems report 0 and are read until a read returns nothing.
+  // which spares the read that would return nothing. A file that reported 0
+  // may have grown since, so it is read until a read returns nothing.
   if (size_ > 0 && position_ >= size_) {
     atEnd_ = true;
     return false;

@@ -93,6 +93,9 @@ class ProgramFixture {
   // constructs the application, makes and shows the main window, focuses the
   // search text. Returns the main window, or null when it could not be made.
   // A fixture may start the program again once the previous main window is gone.
+  // A test may give an application type of its own, whose InitMainWindow
+  // makes a main window of a derived type.
+  template <typename ProgramApplication = SearchApplication>
   MainWindow* Start() {
     Stop();
     // A fresh process starts with these cleared.
@@ -102,7 +105,7 @@ class ProgramFixture {
     ExtensionCount = 0;
     platform::ResetDrives();
     platform::ResetProfiles();
-    application_ = std::make_unique<SearchApplication>("Seekpad");
+    application_ = std::make_unique<ProgramApplication>("Seekpad");
     application_->Start();
     if (application_->Status() != 0) return nullptr;
     application_->FocusSearchText();

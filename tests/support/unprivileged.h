@@ -7,7 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 // The exit code that says the child could not give up its rights.
 inline constexpr int kCannotDropRights = 77;
@@ -32,4 +37,35 @@ inline int RunUnprivileged(const std::function<int()>& body) {
   while (waitpid(child, &status, 0) < 0) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// How a run of this test program as another user ended.
+struct ChildRun {
+  bool passed = false;  // Exit status 0 and exactly one test passed.
+  std::string output;
+};
+
+// Runs this test program again as "nobody" (through setpriv), limited to the
+// tests `filter` names and with `assignment` ("NAME=value") in its
+// environment, so that the test can see it is the child. A process of its
+// own rather than a fork: a forked child would share the window system's
+// state with the parent. Nullopt when the test does not run as root or
+// setpriv is missing.
+inline std::optional<ChildRun> RerunAsNobody(std::string_view filter, std::string_view assignment) {
+  if (geteuid() != 0 || std::system("setpriv --version >/dev/null 2>&1") != 0) return std::nullopt;
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return std::nullopt;
+  const std::string command = "env '" + std::string(assignment) +
+                              "' setpriv --reuid=nobody --regid=nogroup --clear-groups '" + self +
+                              "' '--gtest_filter=" + std::string(filter) + "' 2>&1";
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return std::nullopt;
+  ChildRun run;
+  char chunk[512];
+  while (std::size_t count = std::fread(chunk, 1, sizeof chunk, child))
+    run.output.append(chunk, count);
+  const int status = pclose(child);
+  run.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+               run.output.find("[  PASSED  ] 1 test.") != std::string::npos;
+  return run;
 }
