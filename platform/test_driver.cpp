@@ -4,19 +4,19 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
-#include <QGroupBox>
-#include <QImage>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -70,7 +70,9 @@ QPoint ClickPoint(QAbstractButton* button) {
   option.initFrom(button);
   option.text = button->text();
   if (qobject_cast<QRadioButton*>(button) != nullptr) {
-    return button->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, button).center();
+    return button->style()
+        ->subElementRect(QStyle::SE_RadioButtonClickRect, &option, button)
+        .center();
   }
   if (qobject_cast<QCheckBox*>(button) != nullptr) {
     return button->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, button).center();
@@ -139,7 +141,10 @@ void ClickList(WindowObject& window, int controlId, int index, bool isDouble) {
   if (list == nullptr || index < 0 || index >= list->count()) return;
   list->scrollToItem(list->item(index));
   QPointer<QWidget> viewport = list->viewport();
-  const QPoint point = list->visualItemRect(list->item(index)).center();
+  // The visible part of the entry: the centre of a long entry may lie past
+  // the right edge of the list.
+  const QPoint point =
+      list->visualItemRect(list->item(index)).intersected(list->viewport()->rect()).center();
   SendMouse(viewport, QEvent::MouseButtonPress, point);
   if (viewport != nullptr) SendMouse(viewport, QEvent::MouseButtonRelease, point);
   if (!isDouble) return;
@@ -285,9 +290,7 @@ void ProcessEvents() {
 
 int BeepCount() { return BeepsSoFar(); }
 
-void Post(std::function<void()> action) {
-  QTimer::singleShot(0, qApp, std::move(action));
-}
+void Post(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
 
 Cursor PointerShape(const WindowObject& window, int controlId) {
   QtControlPeer* control = ControlOf(window, controlId);
@@ -346,9 +349,9 @@ bool TextFitsControl(const QtControlPeer& control) {
     case QtControlPeer::Type::Static: {
       auto* label = static_cast<QLabel*>(widget);
       if (label->text().isEmpty()) return true;
-      const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 10000),
-                                                static_cast<int>(label->alignment()) | Qt::TextWordWrap,
-                                                label->text());
+      const QRect needed = metrics.boundingRect(
+          QRect(0, 0, label->width(), 10000),
+          static_cast<int>(label->alignment()) | Qt::TextWordWrap, label->text());
       return needed.width() <= label->width() && needed.height() <= label->height();
     }
     case QtControlPeer::Type::Edit: {
@@ -358,7 +361,8 @@ bool TextFitsControl(const QtControlPeer& control) {
       auto* text = static_cast<QPlainTextEdit*>(widget);
       // A text that scrolls fits; one that does not scroll must show whole.
       if (text->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) return true;
-      return text->document()->size().height() * metrics.lineSpacing() <= text->viewport()->height() + 1;
+      return text->document()->size().height() * metrics.lineSpacing() <=
+             text->viewport()->height() + 1;
     }
     default:
       return true;
