@@ -84,14 +84,14 @@ ListedFile& LatestListedFile() {
   return *latest;
 }
 
-// A name with a control character, or with a backslash, which every DOS
-// path would read as a separator: its full path would name other
-// directories, or climb out of the one being listed ("..\..").
-bool IsUndeliverableName(std::string_view name) {
+// A name that no DOS path can hold as one component is not delivered: one
+// with control characters, a backslash (a separator there) or a leading
+// "X:" (a drive), which the scan would otherwise follow somewhere else.
+bool CanBeNamed(std::string_view name) {
   for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\\') return true;
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\\') return false;
   }
-  return false;
+  return DriveLetterOf(name) == 0;
 }
 
 bool IsExcluded(const DirectoryStream& stream, std::string_view name) {
@@ -295,7 +295,7 @@ int FindNext(FindRecord& record) {
   while (stream.listing.Next(&entry)) {
     std::string_view name = entry.name;
     if (name == "." || name == "..") continue;
-    if (IsUndeliverableName(name)) continue;
+    if (!CanBeNamed(name)) continue;
     std::size_t length = stream.dosPathLength + (stream.dosPathLength == 3 ? 0 : 1) + name.size();
     if (length > MaxPathLength) continue;
     if (!stream.matchesAll && !MatchesPattern(name, stream.pattern)) continue;

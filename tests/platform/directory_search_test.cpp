@@ -111,6 +111,10 @@ class DirectorySearchTest : public DriveFixture {
     hasSocket = MakeSocket(cRoot + "/sock");
     tree.Write("c/bad\nname", "b");
     tree.Write("c/tab\tname", "t");
+    tree.Write("c/back\\slash.txt", "s");
+    tree.MakeDirectory("c/z:");
+    tree.Write("c/c:drive.txt", "d");
+    tree.Write("c/note:1.txt", "n");
     ASSERT_TRUE(platform::ChangeDirectory("C:\\"));
   }
 
@@ -124,12 +128,17 @@ TEST_F(DirectorySearchTest, AttributesOfEveryKindInListingOrder) {
       {"sub", FA_DIREC},         {".hiddendir", FA_DIREC | FA_HIDDEN},
       {"pipe", FA_SYSTEM},       {"loop", FA_SYSTEM},
       {"tofile", FA_ARCH},       {"todir", FA_SYSTEM},
-      {"dangling", FA_SYSTEM},
+      {"dangling", FA_SYSTEM},  {"note:1.txt", FA_ARCH},
   };
   if (hasSocket) expected["sock"] = FA_SYSTEM;
 
   std::vector<Found> found = Search("*.*", AllEntries);
-  EXPECT_EQ(Names(found), ExpectedOrder(cRoot, {"bad\nname", "tab\tname"}, false));
+  // Names a DOS path cannot hold are left out: control characters, a
+  // backslash, a leading drive.
+  EXPECT_EQ(Names(found), ExpectedOrder(cRoot,
+                                        {"bad\nname", "tab\tname", "back\\slash.txt", "z:",
+                                         "c:drive.txt"},
+                                        false));
   for (const Found& f : found) {
     SCOPED_TRACE(f.name);
     ASSERT_TRUE(expected.count(f.name));
@@ -183,13 +192,15 @@ TEST_F(DirectorySearchTest, PatternsAndMasks) {
     unsigned mask;
     std::set<std::string> expected;
   };
-  std::set<std::string> plainFiles = {"plain.txt", "readonly.txt", "noextension", "tofile"};
+  std::set<std::string> plainFiles = {"plain.txt", "readonly.txt", "noextension", "tofile",
+                                      "note:1.txt"};
   const Row rows[] = {
       {"*.*", 0, plainFiles},
       {"*", 0, plainFiles},
-      {"*.*", FA_HIDDEN, {"plain.txt", "readonly.txt", "noextension", "tofile", ".hidden"}},
-      {"*.*", FA_DIREC, {"plain.txt", "readonly.txt", "noextension", "tofile", "sub"}},
-      {"*.TXT", AllEntries, {"plain.txt", "readonly.txt"}},
+      {"*.*", FA_HIDDEN,
+       {"plain.txt", "readonly.txt", "noextension", "tofile", "note:1.txt", ".hidden"}},
+      {"*.*", FA_DIREC, {"plain.txt", "readonly.txt", "noextension", "tofile", "note:1.txt", "sub"}},
+      {"*.TXT", AllEntries, {"plain.txt", "readonly.txt", "note:1.txt"}},
       {"?lain.*", AllEntries, {"plain.txt"}},
       {"noext*.*", AllEntries, {"noextension"}},
       {"SUB\\*.*", AllEntries, {".", "..", "inner.txt"}},
