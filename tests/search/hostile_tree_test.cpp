@@ -386,3 +386,175 @@ TEST_F(HostileTreeTest, EachFoundNameOpensAsItselfAndSurvivesARestart) {
   EXPECT_EQ(Traces(session.program.Root().Path()), Paths{});
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "PWNED"));
 }
+
+namespace {
+
+// A main window whose contents test first changes the file it is about to
+// read, as another program may between the listing and the reading.
+class TamperingWindow : public MainWindow {
+ public:
+  TamperingWindow() : MainWindow(nullptr, "MAIN") {}
+
+  bool ContentsMatch(std::string_view name, std::string_view text) override {
+    if (auto change = changes.find(std::string(name)); change != changes.end()) change->second();
+    return MainWindow::ContentsMatch(name, text);
+  }
+
+  // By bare name: what happens to the file just before it is read.
+  static inline std::map<std::string, std::function<void()>> changes;
+};
+
+class TamperingApplication : public SearchApplication {
+ public:
+  using SearchApplication::SearchApplication;
+  void InitMainWindow() override {
+    LoadExtensionKeys();
+    auto* window = new TamperingWindow;
+    SetMainWindow(window);
+    TheMainWindow = window;
+  }
+};
+
+// Starts the program on a session's tree (D:) with .txt files opened by a recorder.
+template <typename ProgramApplication = SearchApplication>
+MainWindow* StartOn(SearchSession& session, const ArgumentRecorder& recorder) {
+  session.program.WriteWinIni("[Extensions]\n" + recorder.Association("txt") + "\n");
+  session.program.MapDrive('D', session.tree.Path());
+  session.window = session.program.Start<ProgramApplication>();
+  if (session.window == nullptr) return nullptr;
+  driver::AnswerMessageBoxes();
+  driver::TakeMessageBoxes();
+  session.Tick("TXT");
+  AfterLaunchMode = AfterLaunchNormal;
+  return session.window;
+}
+
+}  // namespace
+
+TEST(ChangingTree, FilesChangedBetweenListingAndReadingAreReadAsTheyAreThen) {
+  Watchdog watchdog(240);
+  SearchSession session;
+  ArgumentRecorder recorder(session.program.Root().MakeDirectory("opener"));
+  const std::string directory = session.tree.MakeDirectory("changing");
+  auto host = [&](const char* name) { return directory + "/" + name; };
+  auto replaceByLink = [&](const char* name, const char* target) {
+    std::filesystem::remove(host(name));
+    ASSERT_EQ(symlink(target, host(name).c_str()), 0);
+  };
+  const std::map<std::string, std::function<void()>> changes = {
+      {"vanished.txt", [&] { std::filesystem::remove(host("vanished.txt")); }},
+      {"emptied.txt", [&] { std::filesystem::resize_file(host("emptied.txt"), 0); }},
+      {"cut.txt", [&] { std::filesystem::resize_file(host("cut.txt"), 5); }},
+      {"fifo.txt",
+       [&] {
+         std::filesystem::remove(host("fifo.txt"));
+         ASSERT_EQ(mkfifo(host("fifo.txt").c_str(), 0644), 0);
+       }},
+      {"directory.txt",
+       [&] {
+         std::filesystem::remove(host("directory.txt"));
+         std::filesystem::create_directory(host("directory.txt"));
+       }},
+      {"pagemap.txt", [&] { replaceByLink("pagemap.txt", "/proc/self/pagemap"); }},
+      {"zero.txt", [&] { replaceByLink("zero.txt", "/dev/zero"); }},
+      {"grown.txt", [&] { std::ofstream(host("grown.txt"), std::ios::app) << " hostile"; }},
+  };
+  for (const auto& [name, change] : changes) {
+    session.tree.Write("changing/" + name, name == "grown.txt" ? "quiet" : "a hostile tree");
+  }
+  session.tree.Write("changing/kept.txt", "a hostile tree");
+  TamperingWindow::changes = changes;
+  ASSERT_NE(StartOn<TamperingApplication>(session, recorder), nullptr);
+
+  const FindOutcome found = session.Find("hostile", "D:\\", Mode::Contents);
+  TamperingWindow::changes.clear();
+  ASSERT_NE(found.results, nullptr);
+  EXPECT_TRUE(found.boxes.empty());
+  EXPECT_EQ(Sorted(driver::ListEntries(*found.results, ResultsListId)),
+            Sorted({"D:\\changing\\grown.txt", "D:\\changing\\kept.txt"}));
+  EXPECT_EQ(platform::CurrentDirectory(), "D:\\");
+}
+
+TEST(ChangingTree, AFileGoneSinceTheSearchIsNotOpenedAndChangesNothing) {
+  SearchSession session;
+  ArgumentRecorder recorder(session.program.Root().MakeDirectory("opener"));
+  session.tree.Write("gone.txt", "");
+  session.tree.Write("here.txt", "");
+  ASSERT_NE(StartOn(session, recorder), nullptr);
+  const FindOutcome found = session.Find("", "D:\\", Mode::Names);
+  ASSERT_NE(found.results, nullptr);
+  const Paths listed = driver::ListEntries(*found.results, ResultsListId);
+  const auto gone = std::find(listed.begin(), listed.end(), "D:\\gone.txt");
+  ASSERT_NE(gone, listed.end());
+
+  std::filesystem::remove(session.tree / "gone.txt");
+  driver::ClickListEntry(*found.results, ResultsListId, static_cast<int>(gone - listed.begin()));
+  driver::Click(*found.results, LaunchButtonId);
+  driver::ProcessEvents();
+  const std::vector<platform::MessageBoxRecord> boxes = driver::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, InvalidPath);
+  EXPECT_EQ(driver::ListEntries(*session.window, RecentFindsId), Paths{});
+  EXPECT_EQ(recorder.Stray(), std::vector<Arguments>{});
+  EXPECT_TRUE(SearchSession::IsShown(found.results));
+}
+
+// As root, permission bits stop nothing: the test runs itself again as an
+// unprivileged user, who builds the tree and runs the program.
+TEST(LockedTree, UnreadableFilesAndDirectoriesArePassedOver) {
+  if (std::getenv("SEEKPAD_LOCKED_TREE_CHILD") == nullptr) {
+    if (geteuid() != 0) {
+      // Already unprivileged: the body below runs here.
+    } else {
+      const std::optional<ChildRun> child =
+          RerunAsNobody("LockedTree.*", "SEEKPAD_LOCKED_TREE_CHILD=1");
+      if (!child) GTEST_SKIP() << "cannot run as an unprivileged user (setpriv is missing)";
+      EXPECT_TRUE(child->passed) << child->output;
+      return;
+    }
+  }
+  Watchdog watchdog(240);
+  SearchSession session;
+  ArgumentRecorder recorder(session.program.Root().MakeDirectory("opener"));
+  session.tree.Write("locked/open.txt", "a hostile tree");
+  session.tree.Write("locked/closed.txt", "a hostile tree");
+  session.tree.Write("locked/closeddir/inner.txt", "a hostile tree");
+  session.tree.Write("locked/listonly/inner.txt", "a hostile tree");
+  session.tree.Write("locked/enteronly/inner.txt", "a hostile tree");
+  session.tree.Write("locked/after/last.txt", "a hostile tree");
+  chmod((session.tree / "locked/closed.txt").c_str(), 0);
+  chmod((session.tree / "locked/closeddir").c_str(), 0);
+  chmod((session.tree / "locked/listonly").c_str(), 0444);
+  chmod((session.tree / "locked/enteronly").c_str(), 0111);
+  ASSERT_NE(StartOn(session, recorder), nullptr);
+
+  struct Row {
+    Mode mode;
+    const char* text;
+    Paths expected;
+  };
+  const std::vector<Row> rows = {
+      {Mode::Names,
+       "",
+       {"D:\\locked\\open.txt", "D:\\locked\\closed.txt", "D:\\locked\\after\\last.txt"}},
+      {Mode::Contents, "hostile", {"D:\\locked\\open.txt", "D:\\locked\\after\\last.txt"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mode == Mode::Names ? "by name" : "by contents");
+    const FindOutcome found = session.Find(row.text, "D:\\locked", row.mode);
+    ASSERT_NE(found.results, nullptr);
+    EXPECT_TRUE(found.boxes.empty());
+    EXPECT_EQ(Sorted(driver::ListEntries(*found.results, ResultsListId)), Sorted(row.expected));
+    EXPECT_EQ(platform::CurrentDirectory(), "D:\\locked");
+  }
+
+  // A file that cannot be read is refused by the shell, and opens nothing.
+  const FindOutcome found = session.Find("closed", "D:\\locked", Mode::Names);
+  ASSERT_NE(found.results, nullptr);
+  driver::Click(*found.results, LaunchButtonId);
+  driver::ProcessEvents();
+  const std::vector<platform::MessageBoxRecord> boxes = driver::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "5");
+  EXPECT_EQ(recorder.Stray(), std::vector<Arguments>{});
+}
