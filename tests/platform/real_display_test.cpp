@@ -1,31 +1,32 @@
-// A template window on a real X server (Xvfb): the server knows it by its
-// caption, and the wait cursor shows while a response is busy, with no event
-// processed meanwhile. The test runs itself again under xvfb-run.
+// Template windows on a real X server (Xvfb): the server knows a window by
+// its caption, the wait cursor shows while a response is busy, with no event
+// processed meanwhile, and a window opened over another shows its own
+// contents. Each test runs itself again under an X server of its own.
 
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "support/xvfb.h"
 #include "window_fixture.h"
 
 // Xlib's macros (None, Status, Bool) would clash with the names above: it comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
 namespace windowtest {
 namespace {
-
-bool HaveCommand(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The X server's view of things, over a connection of the test's own.
 class XServer {
@@ -66,6 +67,36 @@ class XServer {
   void MovePointer(unsigned long window, int x, int y) {
     XWarpPointer(display_, 0L, window, 0, 0, 0, 0, x, y);
     XSync(display_, False);
+  }
+
+  // Where a window lies on the screen, in root coordinates.
+  platform::PixelRect ScreenArea(unsigned long window) {
+    XWindowAttributes attributes{};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
+        !XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y,
+                               &child)) {
+      return {};
+    }
+    return {x, y, attributes.width, attributes.height};
+  }
+
+  // The pixels the screen shows in an area, read from the root window as a
+  // whole: what a user sees, whichever window they belong to.
+  std::vector<unsigned long> ScreenPixels(const platform::PixelRect& area) {
+    std::vector<unsigned long> pixels;
+    if (area.width <= 0 || area.height <= 0) return pixels;
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
+                              static_cast<unsigned>(area.width),
+                              static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    for (int y = 0; y < area.height; ++y) {
+      for (int x = 0; x < area.width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
+    }
+    XDestroyImage(image);
+    return pixels;
   }
 
   // The pixels of the cursor the server shows now.
@@ -134,27 +165,80 @@ void RunOnTheRealDisplay() {
   window->Destroy();
 }
 
-TEST(RealDisplay, ATemplateWindowShowsItsCaptionAndTheWaitCursor) {
-  if (getenv("SEEKPAD_REAL_DISPLAY_CHILD") != nullptr) {
-    RunOnTheRealDisplay();
-    return;
+// Whether most of an area is black: a window that never painted its contents.
+bool IsMostlyBlack(const std::vector<unsigned long>& pixels) {
+  const auto black = std::count(pixels.begin(), pixels.end(), 0ul);
+  return pixels.empty() || black * 2 > static_cast<long>(pixels.size());
+}
+
+void OpenAnOwnedWindowOverAnother() {
+  XServer server;
+  ASSERT_TRUE(server.IsOpen());
+  platform::UseResources(&TestResources());
+  platform::Application application("RealDisplay");
+  Log log;
+  auto* main = new TestWindow(nullptr, "MAIN", log, "TestMain", "TEST1");
+  application.SetMainWindow(main);
+  ASSERT_EQ(application.MakeWindow(main), main);
+
+  // Each owned window of the template opens at the same place, over the
+  // older ones; the newer one lists something, the older one nothing.
+  auto* older = new TestWindow(main, "OWNED", log, "TestOwned");
+  ASSERT_EQ(application.MakeWindow(older), older);
+  older->Show(platform::SW_SHOWNORMAL);
+  const unsigned long olderId = driver::NativeWindowId(*older);
+  ASSERT_TRUE(WaitFor([&] { return server.IsMapped(olderId); }));
+  const platform::PixelRect area = server.ScreenArea(olderId);
+  std::vector<unsigned long> olderPixels;
+  ASSERT_TRUE(WaitFor([&] {
+    olderPixels = server.ScreenPixels(area);
+    return !IsMostlyBlack(olderPixels);
+  })) << "the first owned window paints";
+
+  auto* newer = new TestWindow(main, "OWNED", log, "TestOwned");
+  ASSERT_EQ(application.MakeWindow(newer), newer);
+  for (const char* entry : {"C:\\ONE.TXT", "C:\\TWO.TXT", "C:\\THREE.TXT"}) {
+    newer->Results->AddString(entry);
   }
+  newer->Results->SetSelIndex(0);
+  newer->SetCaption("3 Files Found");
+  newer->Show(platform::SW_SHOWNORMAL);
+  const unsigned long newerId = driver::NativeWindowId(*newer);
+  ASSERT_TRUE(WaitFor([&] { return server.IsMapped(newerId); }));
+  const platform::PixelRect newerArea = server.ScreenArea(newerId);
+  ASSERT_EQ(std::tie(newerArea.x, newerArea.y, newerArea.width, newerArea.height),
+            std::tie(area.x, area.y, area.width, area.height));
+  std::vector<unsigned long> newerPixels;
+  EXPECT_TRUE(WaitFor([&] {
+    newerPixels = server.ScreenPixels(area);
+    return !IsMostlyBlack(newerPixels) && newerPixels != olderPixels;
+  })) << (IsMostlyBlack(newerPixels) ? "the newer window shows black"
+                                     : "the screen still shows the older window");
+  main->Destroy();
+}
+
+// Runs the current test again, in a process of its own under a new X
+// server, where IsOnTheRealDisplay() holds.
+void RunAgainOnTheRealDisplay() {
   if (!HaveCommand("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing (scripts/setup.sh installs it)";
-  // xvfb-run -a races with other servers starting at once: each test process
-  // starts its search for a free display number at a place of its own.
-  const std::string command =
-      "xvfb-run -a -n " + std::to_string(200 + getpid() % 5000) +
-      " -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb "
-      "SEEKPAD_REAL_DISPLAY_CHILD=1 /proc/" +
-      std::to_string(getpid()) + "/exe --gtest_filter=RealDisplay.* 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char chunk[512];
-  while (fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
-  const int status = pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const XvfbOutcome run = RunUnderXvfb(
+      "env QT_QPA_PLATFORM=xcb SEEKPAD_REAL_DISPLAY_CHILD=1 /proc/" + std::to_string(getpid()) +
+      "/exe --gtest_filter=" + test->test_suite_name() + "." + test->name());
+  EXPECT_TRUE(run.Succeeded()) << run.output;
+  EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
+}
+
+bool IsOnTheRealDisplay() { return getenv("SEEKPAD_REAL_DISPLAY_CHILD") != nullptr; }
+
+TEST(RealDisplay, ATemplateWindowShowsItsCaptionAndTheWaitCursor) {
+  if (!IsOnTheRealDisplay()) return RunAgainOnTheRealDisplay();
+  RunOnTheRealDisplay();
+}
+
+TEST(RealDisplay, AWindowOpenedExactlyOverAnOlderOneShowsItsOwnContents) {
+  if (!IsOnTheRealDisplay()) return RunAgainOnTheRealDisplay();
+  OpenAnOwnedWindowOverAnother();
 }
 
 }  // namespace
