@@ -14,24 +14,7 @@
 #include "platform/dialog_template.h"
 #include "support/program_fixture.h"
 #include "support/temp_dir.h"
-
-namespace {
-
-bool HaveCommand(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string RunCapturingOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[512];
-  while (fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
-  pclose(pipe);
-  return output;
-}
-
-}  // namespace
+#include "support/xvfb.h"
 
 TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
   if (!HaveCommand("xvfb-run") || !HaveCommand("xdotool")) {
@@ -83,25 +66,15 @@ TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
       "wait $pid; echo EXIT-STATUS=$?\n";
   const std::string command = "env -u SEEKPAD_WINDIR -u SEEKPAD_DRIVES QT_QPA_PLATFORM=xcb HOME='" +
                               home + "' XDG_CONFIG_HOME='" + home +
-                              "/.config' SEEKPAD_BINARY='" SEEKPAD_BINARY
-                              "' xvfb-run -a -s '-screen 0 1024x768x24' sh -c '" +
+                              "/.config' SEEKPAD_BINARY='" SEEKPAD_BINARY "' sh -c '" +
                               [&] {
                                 std::string quoted;
                                 for (char c : script)
                                   quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
                                 return quoted;
                               }() +
-                              "' 2>&1";
-  // Concurrent xvfb-run -a may pick the same display number, and the loser's
-  // server does not start; only then, when the script never ran, try again.
-  std::string output;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    output = RunCapturingOutput(command);
-    if (output.find("WINDOW-FOUND") != std::string::npos ||
-        output.find("NO-WINDOW") != std::string::npos) {
-      break;
-    }
-  }
+                              "'";
+  const std::string output = RunUnderXvfb(command).output;
 
   EXPECT_NE(output.find("WINDOW-FOUND"), std::string::npos) << output;
   EXPECT_EQ(output.find("STILL-RUNNING"), std::string::npos) << output;
