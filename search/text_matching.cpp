@@ -17,6 +17,8 @@ namespace {
 
 // The contents search reads and searches the file in blocks of this size.
 constexpr std::size_t BlockSize = 1024;
+// Blocks read ahead, so that their searches run side by side.
+constexpr int BlocksAtOnce = 4;
 
 void AnnounceHit() {
   if (BeepWhenFound) platform::MessageBeep(0);
@@ -38,6 +40,44 @@ const std::array<int, 256>& ShiftsByFileByte() {
     built = true;
   }
   return shifts;
+}
+
+// Whether any of the first `count` blocks holds the text. Block i holds
+// sizes[i] bytes from offset i × BlockSize of the buffer. Each block is
+// searched on its own, from its first byte, so an occurrence across two
+// blocks is never found; the searches take their steps in turn, which lets
+// the processor overlap their lookups instead of waiting on each one.
+bool AnyBlockHolds(const unsigned char* buffer, const std::array<int, BlocksAtOnce>& sizes,
+                   int count, std::string_view text) {
+  const auto* upperText = reinterpret_cast<const unsigned char*>(text.data());
+  const int m = static_cast<int>(text.size());
+  const std::array<int, 256>& shifts = ShiftsByFileByte();
+
+  // One step of the search of a block: the window at pos is compared from its
+  // first byte, stopping at the first difference; unless it matched or was
+  // the block's last (at `last`), the byte just after it decides the shift.
+  // A position past `last` ends the search of that block.
+  auto step = [&](int& pos, const int last) {
+    if (pos > last) return false;
+    int j = 0;
+    while (j < m && upperText[j] == UpperCaseByte(buffer[pos + j])) ++j;
+    if (j == m) return true;
+    pos = pos == last ? last + 1 : pos + shifts[buffer[pos + m]];
+    return false;
+  };
+  auto lastStart = [&](int i) {
+    return i < count ? i * static_cast<int>(BlockSize) + sizes[i] - m : -1;
+  };
+  static_assert(BlocksAtOnce == 4, "four searches below");
+  int pos0 = 0, pos1 = static_cast<int>(BlockSize), pos2 = 2 * static_cast<int>(BlockSize),
+      pos3 = 3 * static_cast<int>(BlockSize);
+  const int last0 = lastStart(0), last1 = lastStart(1), last2 = lastStart(2), last3 = lastStart(3);
+  while (pos0 <= last0 || pos1 <= last1 || pos2 <= last2 || pos3 <= last3) {
+    if (step(pos0, last0) || step(pos1, last1) || step(pos2, last2) || step(pos3, last3)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -85,34 +125,27 @@ bool MainWindow::ContentsMatch(std::string_view name, std::string_view text) {
   platform::FileReader file;
   if (!file.Open(name)) return false;
 
-  const int m = static_cast<int>(text.size());
-  const std::array<int, 256>& shifts = ShiftsByFileByte();
-  std::array<char, BlockSize> block;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
-  const auto* upperText = reinterpret_cast<const unsigned char*>(text.data());
+  std::array<char, BlockSize * BlocksAtOnce> blocks;
+  std::array<int, BlocksAtOnce> sizes{};
   for (;;) {
-    if (file.AtEnd()) return false;
-    const int r = static_cast<int>(file.Read(block));
-    // A failed read, or a file that shrank since the end test, is no match;
-    // an empty block must not count as a hit for an empty text either.
-    if (file.Failed() || r == 0) return false;
-
-    bool hit = false;
-    int pos = 0;
-    while (pos + m <= r) {
-      int j = 0;
-      while (j < m && upperText[j] == UpperCaseByte(bytes[pos + j])) ++j;
-      if (j == m) {
-        hit = true;
-        break;
-      }
-      if (pos + m == r) break;
-      pos += shifts[bytes[pos + m]];
+    // Read the next blocks; the end of the file, a failed read, or a file
+    // that shrank since the end test ends the reading. An empty block must
+    // not count as a hit for an empty text.
+    int count = 0;
+    bool ended = false;
+    while (count < BlocksAtOnce && !ended) {
+      ended = file.AtEnd();
+      if (ended) break;
+      const std::span<char> block(blocks.data() + count * BlockSize, BlockSize);
+      const int r = static_cast<int>(file.Read(block));
+      ended = file.Failed() || r == 0;
+      if (!ended) sizes[count++] = r;
     }
-    if (hit) {
+    if (AnyBlockHolds(reinterpret_cast<const unsigned char*>(blocks.data()), sizes, count, text)) {
       file.Close();
       AnnounceHit();
       return true;
     }
+    if (ended) return false;
   }
 }

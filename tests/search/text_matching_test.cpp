@@ -184,13 +184,39 @@ TEST_F(MatcherTest, ContentsMatchSearchesEachBlockOnItsOwn) {
   }
 }
 
+// Every block of a long file is searched, each on its own: an occurrence
+// wholly inside any of them is found, one across any boundary is not.
+TEST_F(MatcherTest, ContentsMatchSearchesEveryBlockOfALongFile) {
+  const std::string needle = "ABCDEFGH";
+  const std::size_t size = 9 * 1024 - 100;  // Nine blocks, the last one short.
+  struct Case {
+    const char* what;
+    std::size_t at;
+    bool expected;
+  };
+  for (std::size_t block = 0; block < 9; ++block) {
+    const std::size_t start = block * 1024;
+    const std::size_t end = std::min(size, start + 1024);
+    std::vector<Case> cases = {{"at the block's start", start, true},
+                               {"ending at the block's end", end - needle.size(), true}};
+    if (end < size) cases.push_back({"across the block's end", end - 3, false});
+    for (const Case& c : cases) {
+      SCOPED_TRACE("block " + std::to_string(block) + ", " + c.what);
+      std::string contents(size, '.');
+      contents.replace(c.at, needle.size(), needle);
+      EXPECT_EQ(Contents(contents, "abcdefgh"), c.expected);
+    }
+  }
+}
+
 // The search of every block must agree with a plain search of that block;
 // the shifts of the table are what could make it skip an occurrence.
 TEST_F(MatcherTest, ContentsMatchAgreesWithAPlainSearchOfEveryBlock) {
   std::mt19937 random(20240611);
   const std::string alphabet = "abAB.";
   for (int trial = 0; trial < 300; ++trial) {
-    std::string contents(std::uniform_int_distribution<std::size_t>(0, 2600)(random), ' ');
+    // Up to nine blocks, so that the later blocks of a long file are searched too.
+    std::string contents(std::uniform_int_distribution<std::size_t>(0, 9000)(random), ' ');
     for (char& c : contents) c = alphabet[random() % alphabet.size()];
     std::string typed(std::uniform_int_distribution<std::size_t>(1, 6)(random), ' ');
     for (char& c : typed) c = alphabet[random() % alphabet.size()];
