@@ -3,8 +3,8 @@
 //
 //   make_tree ROOT FILES DIRS
 //
-// Prints the expected hits: "name PATH" and "contents PATH" lines go to
-// ROOT/../expected-<FILES>.txt.
+// Writes the hits it made to ROOT.expected, one "name PATH" or "contents PATH"
+// line each, and prints their counts.
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,13 +4,17 @@
 #   ./bench/run.sh [small|medium|large]     (default: large, 200,000 files)
 #
 # Builds the benchmark, writes a deterministic tree under bench/out/ (kept for
-# later runs), warms the cache, then times each tool several times and prints
-# medians and ratios. Every tool must find the same files as Seekpad before a
-# ratio is printed.
+# later runs), then for each search: reads every candidate file once so the
+# cache is hot, runs every tool once untimed (checking that each finds the same
+# files as Seekpad, and Seekpad the files the tree was made with), then times
+# BENCH_RUNS rounds (default 7). A round times Seekpad's Find once and every
+# tool once, one after the other, so that a change in the machine's load falls
+# on all of them alike. Prints the medians and the ratios Seekpad/tool, then
+# Seekpad's peak memory for a small and the chosen tree, each in a fresh process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-large}
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-7}
 export LC_ALL=C
 
 case "$preset" in
@@ -39,97 +43,128 @@ tree_for() {  # files dirs -> root
 root=$(tree_for "$files" "$dirs")
 small_root=$(tree_for 2000 100)
 
-# The program's own Windows directory: one association, drive D: is the tree.
-windir=$(mktemp -d)
-trap 'rm -rf "$windir"' EXIT
-printf '[Extensions]\ntxt=true ^.txt\nc=true ^.c\nh=true ^.h\nmd=true ^.md\n' >"$windir/WIN.INI"
+# The program's own Windows directory: a few associations, drive D: is the tree.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '[Extensions]\ntxt=true ^.txt\nc=true ^.c\nh=true ^.h\nmd=true ^.md\n' >"$work/WIN.INI"
 
 name_needle=needle
 hit_needle=quartzneedle
 miss_needle=zebramissing
 
-seekpad() {  # root mode text -> runs the program's Find; prints times then paths
-  SEEKPAD_WINDIR="$windir" SEEKPAD_DRIVES="C=$HOME;D=$1;Z=/" QT_QPA_PLATFORM=offscreen \
-    ./build-bench/seekpad_bench --mode "$2" --text "$3" --dir 'D:\' --tick TXT --runs "$runs" \
-    2>>"$windir/stderr.log"
+seekpad() {  # root mode text runs [--wait] -> the program's Find, run by the benchmark driver
+  SEEKPAD_WINDIR="$work" SEEKPAD_DRIVES="C=$HOME;D=$1;Z=/" QT_QPA_PLATFORM=offscreen \
+    ./build-bench/seekpad_bench --mode "$2" --text "$3" --dir 'D:\' --tick TXT --runs "$4" \
+    "${@:5}" 2>>"$work/stderr.log"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-
-time_tool() {  # command... -> median seconds over $runs runs (after one warm-up run)
-  "$@" >/dev/null 2>&1 || true
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    t1=$(date +%s%N)
-    echo $(( (t1 - t0) / 1000 ))
-  done | median | awk '{printf "%.3f", $1 / 1e6}'
-}
+now() { date +%s%N; }
+relative() { sed "s|^$root/||" | sort; }  # host paths -> paths inside the tree, sorted
 
 results=()
-compare_and_row() {  # label expected-file seconds seekpad-seconds command...
-  local label=$1 expected=$2 secs=$3 base=$4; shift 4
-  local got; got=$({ "$@" 2>/dev/null || true; } | sort)
-  if [ "$got" != "$(cat "$expected")" ]; then
-    results+=("$(printf '%-44s %8ss   (found other files than Seekpad: no ratio)' "$label" "$secs")")
+run_case() {  # title mode text expected-kind tool-command...  (each tool command one string)
+  local title=$1 mode=$2 text=$3 kind=$4; shift 4
+  local -a tools=("$@")
+  local n=${#tools[@]} i
+
+  # The bytes of every candidate, then the listings, into the cache.
+  find "$root" -type f -name '*.txt' -exec cat {} + >/dev/null
+  find "$root" >/dev/null
+
+  # Seekpad runs alongside, one Find for every line it is sent.
+  rm -f "$work/to" "$work/from"
+  mkfifo "$work/to" "$work/from"
+  seekpad "$root" "$mode" "$text" $((runs + 1)) --wait <"$work/to" >"$work/from" &
+  local driver=$! to from secs t0 t1
+  exec {to}>"$work/to" {from}<"$work/from"
+  local -a times=()
+  find_once() {  # Seekpad's next Find -> its time in $secs
+    echo run >&"$to"
+    local word
+    if ! read -r word secs <&"$from" || [ "$word" != time ]; then
+      echo "bench: the benchmark driver failed:" >&2
+      cat "$work/stderr.log" >&2
+      exit 1
+    fi
+  }
+
+  # The untimed round: every tool's files, kept to compare with Seekpad's.
+  find_once
+  for ((i = 0; i < n; i++)); do
+    { eval "${tools[i]}" 2>/dev/null || true; } | relative >"$work/tool-$i"
+  done
+  for ((r = 1; r <= runs; r++)); do
+    find_once
+    times[0]+="$secs "
+    for ((i = 0; i < n; i++)); do
+      t0=$(now)
+      eval "${tools[i]}" >/dev/null 2>&1 || true
+      t1=$(now)
+      times[i + 1]+="$(awk -v a="$t0" -v b="$t1" 'BEGIN {print (b - a) / 1e9}') "
+    done
+  done
+  exec {to}>&-
+  sed -n 's/^path //p' <&"$from" | relative >"$work/seekpad"
+  exec {from}<&-
+  wait "$driver" || true
+
+  local base found made
+  base=$(printf '%s\n' ${times[0]} | median)
+  found=$(wc -l <"$work/seekpad")
+  # The list names the tree where it was written, which may have moved since.
+  sed -n "s|^$kind .*/${root##*/}/||p" "$root.expected" | sort >"$work/made"
+  [ "$kind" = none ] && : >"$work/made"
+  if cmp -s "$work/seekpad" "$work/made"; then
+    made="as the tree was made"
   else
-    results+=("$(printf '%-44s %8ss   Seekpad/tool %.2fx' "$label" "$secs" "$(echo "$base $secs" | awk '{print $1/$2}')")")
+    made="BUT the tree was made with $(wc -l <"$work/made") other files"
   fi
+  results+=("" "$title: Seekpad found $found files, $made")
+  results+=("$(printf '  %-48s %7.3f s' seekpad "$base")")
+  for ((i = 0; i < n; i++)); do
+    local label secs_i
+    label=$(echo "${tools[i]}" | sed 's|"$root"|ROOT|')
+    secs_i=$(printf '%s\n' ${times[i + 1]} | median)
+    if cmp -s "$work/tool-$i" "$work/seekpad"; then
+      results+=("$(printf '  %-48s %7.3f s   Seekpad/tool %.2fx' "$label" "$secs_i" \
+        "$(awk -v a="$base" -v b="$secs_i" 'BEGIN {print a / b}')")")
+    else
+      results+=("$(printf '  %-48s %7.3f s   found other files than Seekpad: no ratio' "$label" "$secs_i")")
+    fi
+  done
 }
 
-run_case() {  # title mode text find-args grep-needle
-  local title=$1 mode=$2 text=$3
-  local log="$windir/$mode-$text.log"
-  cat "$root".expected >/dev/null
-  # Warm the cache right before timing.
-  find "$root" -type f >/dev/null
-  seekpad "$root" "$mode" "$text" >"$log"
-  local secs; secs=$(grep '^time ' "$log" | awk '{print $2}' | median | awk '{printf "%.3f", $1}')
-  { grep '^path ' "$log" || true; } | cut -c6- | sort >"$windir/expected"
-  results+=("" "$title ($(wc -l <"$windir/expected") files)")
-  results+=("$(printf '%-44s %8ss' "seekpad" "$secs")")
-  if [ "$mode" = name ]; then
-    local pat="*$text*"
-    compare_and_row "find -type f -name '*.txt' -iname '$pat'" "$windir/expected" \
-      "$(time_tool find "$root" -type f -name '*.txt' -iname "$pat")" "$secs" \
-      find "$root" -type f -name '*.txt' -iname "$pat"
-    if command -v bfs >/dev/null; then
-      compare_and_row "bfs -type f -name '*.txt' -iname '$pat'" "$windir/expected" \
-        "$(time_tool bfs "$root" -type f -name '*.txt' -iname "$pat")" "$secs" \
-        bfs "$root" -type f -name '*.txt' -iname "$pat"
-    fi
-    if command -v fdfind >/dev/null; then
-      compare_and_row "fdfind -j1 -u -t f -e txt -i -F $text" "$windir/expected" \
-        "$(time_tool fdfind -j1 -u -t f -e txt -i -F "$text" "$root")" "$secs" \
-        fdfind -j1 -u -t f -e txt -i -F "$text" "$root"
-    fi
-  else
-    compare_and_row "grep -rlFi --include='*.txt'" "$windir/expected" \
-      "$(time_tool grep -rlFi --include='*.txt' "$text" "$root")" "$secs" \
-      grep -rlFi --include='*.txt' "$text" "$root"
-    if command -v rg >/dev/null; then
-      compare_and_row "rg -j1 -l -i -F -uu -g '*.txt'" "$windir/expected" \
-        "$(time_tool rg -j1 -l -i -F -uu -g '*.txt' "$text" "$root")" "$secs" \
-        rg -j1 -l -i -F -uu -g '*.txt' "$text" "$root"
-    fi
-  fi
-}
+have() { command -v "$1" >/dev/null; }
 
-run_case "Name search '$name_needle', .txt ticked" name "$name_needle"
-run_case "Contents search, no hits (every candidate read to the end)" contents "$miss_needle"
-run_case "Contents search, fewer than 256 hits" contents "$hit_needle"
+name_tools=("find \"\$root\" -type f -name '*.txt' -iname '*$name_needle*'")
+have bfs && name_tools+=("bfs \"\$root\" -type f -name '*.txt' -iname '*$name_needle*'")
+have fdfind && name_tools+=("fdfind -j1 -u -t f -e txt -i -F $name_needle \"\$root\"")
+run_case "Name search '$name_needle', .txt ticked" name "$name_needle" name "${name_tools[@]}"
+
+contents_tools() {  # needle -> tool commands
+  echo "grep -rlFi --include='*.txt' $1 \"\$root\""
+  have rg && echo "rg -j1 -l -i -F -uu -g '*.txt' $1 \"\$root\""
+  return 0
+}
+mapfile -t miss_tools < <(contents_tools "$miss_needle")
+mapfile -t hit_tools < <(contents_tools "$hit_needle")
+run_case "Contents search '$miss_needle', no hits (every candidate read to its end)" \
+  contents "$miss_needle" none "${miss_tools[@]}"
+run_case "Contents search '$hit_needle', fewer than 256 hits" contents "$hit_needle" contents \
+  "${hit_tools[@]}"
 
 peak() {  # root -> peak resident memory in KiB of a fresh process doing one contents search
-  SEEKPAD_WINDIR="$windir" SEEKPAD_DRIVES="C=$HOME;D=$1;Z=/" QT_QPA_PLATFORM=offscreen \
-    ./build-bench/seekpad_bench --mode contents --text "$miss_needle" --dir 'D:\' --tick TXT --runs 1 2>/dev/null |
-    awk '/^peak_kib /{print $2}'
+  seekpad "$1" contents "$miss_needle" 1 | awk '/^peak_kib /{print $2}'
 }
 small_peak=$(peak "$small_root")
 large_peak=$(peak "$root")
 
-echo "Seekpad benchmark: $preset tree ($files files, $dirs directories), median of $runs runs, LC_ALL=C, hot cache"
-echo "Machine: $(nproc) cores, $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+echo "Seekpad benchmark: $preset tree ($files files, $dirs directories, $(du -sh "$root" | cut -f1))," \
+  "median of $runs rounds, LC_ALL=C, hot cache"
+echo "Machine: $(nproc) cores, $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo)," \
+  "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
 printf '%s\n' "${results[@]}"
 echo
-echo "Peak memory (fresh process, one contents search): 2000 files $small_peak KiB, $files files $large_peak KiB, growth $((large_peak - small_peak)) KiB"
+echo "Peak memory (fresh process, one contents search): 2000 files $small_peak KiB," \
+  "$files files $large_peak KiB, growth $((large_peak - small_peak)) KiB"

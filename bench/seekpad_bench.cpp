@@ -2,10 +2,13 @@
 // offscreen, the search set up in its controls, the "Find" button pressed,
 // timed until the results window is shown or the "0 Files Found" box appears.
 //
-//   seekpad_bench --mode name|contents --text TEXT --dir DIR --tick EXT --runs N
+//   seekpad_bench --mode name|contents --text TEXT --dir DIR --tick EXT --runs N [--wait]
 //
 // Prints "time SECONDS" for every run, then "path HOSTPATH" for each file the
 // last run found, then "peak_kib N" (the process's peak resident memory).
+// With --wait, each run waits for a line on standard input and its time is
+// printed at once, so that a script can time other tools between the runs
+// (the end of the input ends the runs).
 
 #include <sys/resource.h>
 
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/program_state.h"
@@ -35,7 +39,7 @@ constexpr int ResultsCancelId = 402;
 int Usage() {
   std::fprintf(stderr,
                "usage: seekpad_bench --mode name|contents --text TEXT --dir DIR --tick EXT "
-               "--runs N\n");
+               "--runs N [--wait]\n");
   return 2;
 }
 
@@ -44,8 +48,15 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string mode, text, dir, tick;
   int runs = 1;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool wait = false;
+  for (int i = 1; i < argc; i += 2) {
     std::string_view option = argv[i];
+    if (option == "--wait") {
+      wait = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) return Usage();
     if (option == "--mode") mode = argv[i + 1];
     else if (option == "--text") text = argv[i + 1];
     else if (option == "--dir") dir = argv[i + 1];
@@ -81,26 +92,31 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::vector<std::string> lastFound;
   for (int run = 0; run < runs; ++run) {
+    if (wait) {
+      char line[64];
+      if (std::fgets(line, sizeof line, stdin) == nullptr) break;
+    }
     auto start = std::chrono::steady_clock::now();
     driver::Click(window, FindButton);
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("time %.6f\n", seconds);
+    if (wait) std::fflush(stdout);
 
     // Nothing found shows a message box; anything found, a new results window.
+    lastFound.clear();
     const bool found = driver::TakeMessageBoxes().empty();
-    const bool isLast = run + 1 == runs;
     if (found) {
       platform::WindowObject* results = window.LatestResults;
-      if (isLast) {
-        for (const std::string& path : driver::ListEntries(*results, ResultsListId)) {
-          auto host = platform::HostPath(path);
-          std::printf("path %s\n", host ? host->c_str() : path.c_str());
-        }
-      }
+      lastFound = driver::ListEntries(*results, ResultsListId);
       driver::Click(*results, ResultsCancelId);
       driver::ProcessEvents();
     }
+  }
+  for (const std::string& path : lastFound) {
+    auto host = platform::HostPath(path);
+    std::printf("path %s\n", host ? host->c_str() : path.c_str());
   }
 
   rusage usage{};

@@ -564,7 +564,8 @@ std::optional<std::string> DosPath(std::string_view hostPath) {
     normal.push_back('/');
     normal.append(component);
   }
-  if (normal.empty()) normal = "/";
+  // assign(1, ...) rather than = "/": GCC 12 warns falsely of an overlap on the latter.
+  if (normal.empty()) normal.assign(1, '/');
 
   DriveTable& table = Table();
   int best = -1;
