@@ -12,6 +12,12 @@
 #include "control.h"
 #include "dispatch_scope.h"
 #include "message.h"
+#include "qt_button_peer.h"
+#include "qt_combo_box_peer.h"
+#include "qt_edit_peer.h"
+#include "qt_group_box_peer.h"
+#include "qt_list_box_peer.h"
+#include "qt_static_peer.h"
 #include "qt_window_services.h"
 #include "window_object.h"
 
@@ -37,6 +43,23 @@ const char* ClassNameOf(ControlKind kind) {
     default:
       return "BUTTON";
   }
+}
+
+// The peer of the kind that a control's class and style name.
+std::unique_ptr<QtControlPeer> MakeControlPeer(QtWindowPeer& window,
+                                               const ControlDefinition& definition,
+                                               QWidget* parent) {
+  const std::string& name = definition.className;
+  if (name == "BUTTON") {
+    if ((definition.style & 0x0F) == BS_GROUPBOX) {
+      return std::make_unique<QtGroupBoxPeer>(window, definition, parent);
+    }
+    return std::make_unique<QtButtonPeer>(window, definition, parent);
+  }
+  if (name == "EDIT") return std::make_unique<QtEditPeer>(window, definition, parent);
+  if (name == "LISTBOX") return std::make_unique<QtListBoxPeer>(window, definition, parent);
+  if (name == "COMBOBOX") return std::make_unique<QtComboBoxPeer>(window, definition, parent);
+  return std::make_unique<QtStaticPeer>(window, definition, parent);
 }
 
 }  // namespace
@@ -112,7 +135,7 @@ QtWindowPeer* QtWindowPeer::OfWidget(const QWidget* widget) {
 const std::vector<QtWindowPeer*>& QtWindowPeer::All() { return Windows(); }
 
 QtControlPeer* QtWindowPeer::AddControl(const ControlDefinition& definition) {
-  controls_.push_back(std::make_unique<QtControlPeer>(*this, definition, widget_));
+  controls_.push_back(MakeControlPeer(*this, definition, widget_));
   return controls_.back().get();
 }
 
