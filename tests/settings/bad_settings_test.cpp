@@ -55,12 +55,15 @@ std::string Binary(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-// Foreign lines up to a size: a section of the user's own, never read.
+// Foreign lines up to a size: a section of the user's own, never read. One
+// block of lines repeated, so that making 64 MB stays quick.
 std::string Filler(std::size_t size) {
+  std::string block;
+  for (int i = 0; block.size() < 1024 * 1024; ++i)
+    block += "k" + std::to_string(i) + "=" + std::string(80, 'v') + "\n";
   std::string text = "[Foreign]\n";
-  text.reserve(size + 64);
-  for (int i = 0; text.size() < size; ++i)
-    text += "k" + std::to_string(i) + "=" + std::string(80, 'v') + "\n";
+  text.reserve(size + block.size());
+  while (text.size() < size) text += block;
   return text;
 }
 
@@ -72,9 +75,12 @@ std::string Numbered(std::string_view section, int count, std::string_view prefi
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 // One line of a file with its line end ("\n", "\r\n" or none).
@@ -321,7 +327,7 @@ TEST(BadSettingsFile, StartUpShowsWhatIsReadableAndASaveKeepsTheForeignLines) {
     driver::Click(*window, CancelId);
     driver::ProcessEvents();
     ASSERT_EQ(program.Main(), nullptr);
-    const std::optional<std::string> saved = program.ReadSettingsOnDisk();
+    const std::optional<std::string> saved = ReadFile(program.SettingsPath());
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(LostLines(row.file, *saved), "");
 
@@ -373,7 +379,7 @@ TEST(BadSettingsFile, AFileOverSixtyFourMegabytesGivesTheDefaultsAndIsNeverWritt
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_TRUE(program.ReadSettingsOnDisk() == huge);
+  EXPECT_TRUE(ReadFile(program.SettingsPath()) == huge);
   // Nothing was left beside it either.
   Texts names;
   for (const auto& entry : std::filesystem::directory_iterator(program.WindowsDirectory()))
