@@ -9,7 +9,7 @@
 # files as Seekpad, and Seekpad the files the tree was made with), then times
 # BENCH_RUNS rounds (default 7). A round times Seekpad's Find once and every
 # tool once, one after the other, so that a change in the machine's load falls
-# on all of them alike. Prints the medians and the ratios Seekpad/tool, then
+# on all of them alike; the order turns by one from round to round. Prints the medians and the ratios Seekpad/tool, then
 # Seekpad's peak memory for a small and the chosen tree, each in a fresh process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -94,14 +94,21 @@ run_case() {  # title mode text expected-kind tool-command...  (each tool comman
   for ((i = 0; i < n; i++)); do
     { eval "${tools[i]}" 2>/dev/null || true; } | relative >"$work/tool-$i"
   done
-  for ((r = 1; r <= runs; r++)); do
-    find_once
-    times[0]+="$secs "
-    for ((i = 0; i < n; i++)); do
-      t0=$(now)
-      eval "${tools[i]}" >/dev/null 2>&1 || true
-      t1=$(now)
-      times[i + 1]+="$(awk -v a="$t0" -v b="$t1" 'BEGIN {print (b - a) / 1e9}') "
+  # Each round starts one further along the list (Seekpad is entry 0), so
+  # that no one always runs right after the same other.
+  local k
+  for ((r = 0; r < runs; r++)); do
+    for ((k = 0; k <= n; k++)); do
+      i=$(((r + k) % (n + 1)))
+      if ((i == 0)); then
+        find_once
+      else
+        t0=$(now)
+        eval "${tools[i - 1]}" >/dev/null 2>&1 || true
+        t1=$(now)
+        secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN {print (b - a) / 1e9}')
+      fi
+      times[i]+="$secs "
     done
   done
   exec {to}>&-
@@ -121,16 +128,16 @@ run_case() {  # title mode text expected-kind tool-command...  (each tool comman
     made="BUT the tree was made with $(wc -l <"$work/made") other files"
   fi
   results+=("" "$title: Seekpad found $found files, $made")
-  results+=("$(printf '  %-48s %7.3f s' seekpad "$base")")
+  results+=("$(printf '  %-52s %7.3f s' seekpad "$base")")
   for ((i = 0; i < n; i++)); do
     local label secs_i
     label=$(echo "${tools[i]}" | sed 's|"$root"|ROOT|')
     secs_i=$(printf '%s\n' ${times[i + 1]} | median)
     if cmp -s "$work/tool-$i" "$work/seekpad"; then
-      results+=("$(printf '  %-48s %7.3f s   Seekpad/tool %.2fx' "$label" "$secs_i" \
+      results+=("$(printf '  %-52s %7.3f s   Seekpad/tool %.2fx' "$label" "$secs_i" \
         "$(awk -v a="$base" -v b="$secs_i" 'BEGIN {print a / b}')")")
     else
-      results+=("$(printf '  %-48s %7.3f s   found other files than Seekpad: no ratio' "$label" "$secs_i")")
+      results+=("$(printf '  %-52s %7.3f s   found other files than Seekpad: no ratio' "$label" "$secs_i")")
     fi
   done
 }
