@@ -26,6 +26,12 @@ std::string_view Body(std::string_view text) {
   return text;
 }
 
+// The last line of a run of lines held as one text.
+std::string_view LastLineOf(std::string_view text) {
+  std::size_t newline = text.rfind('\n');
+  return newline == std::string_view::npos ? text : text.substr(newline + 1);
+}
+
 bool HasLineBreakOrNul(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -87,6 +93,7 @@ ProfileFile::ProfileFile(std::string text) : original_(std::move(text)) {
   sections_.emplace_back();
   std::string_view rest = original_;
   bool endSeen = false;
+  bool shadowed = false;  // Inside a repeated section.
   while (!rest.empty()) {
     std::size_t newline = rest.find('\n');
     Line line{rest, LineEnd::None, LineKind::Other};
@@ -104,13 +111,29 @@ ProfileFile::ProfileFile(std::string text) : original_(std::move(text)) {
       endSeen = true;
     }
     if (std::optional<std::string_view> name = SectionName(line.text)) {
-      line.kind = LineKind::Section;
-      sectionIndex_.try_emplace(*name, sections_.size());
-      sections_.emplace_back();
-    } else if (KeySeparator(line.text) != std::string_view::npos) {
+      // Only the first section of a name is ever searched or updated; a
+      // later one is kept as text of the section before it.
+      shadowed = !sectionIndex_.try_emplace(*name, sections_.size()).second;
+      if (!shadowed) {
+        line.kind = LineKind::Section;
+        sections_.emplace_back();
+      }
+    } else if (!shadowed && KeySeparator(line.text) != std::string_view::npos) {
       line.kind = LineKind::Key;
     }
     Section& section = sections_.back();
+    // Lines that are neither keys nor headers are only ever written back, so
+    // a run of them is held as one: a file of millions of blank or junk
+    // lines costs no more memory than its bytes.
+    if (line.kind == LineKind::Other && !section.lines.empty() &&
+        section.lines.back().kind == LineKind::Other) {
+      Line& run = section.lines.back();
+      run.text = std::string_view(
+          run.text.data(),
+          static_cast<std::size_t>(line.text.data() + line.text.size() - run.text.data()));
+      run.end = line.end;
+      continue;
+    }
     section.lines.push_back(line);
     if (line.kind == LineKind::Key) section.keyEnd = section.lines.size();
     // A section's own header counts as its last key line until a key follows,
@@ -210,7 +233,7 @@ ProfileUpdate ProfileFile::SetValue(std::string_view section, std::string_view k
     EndLastLine();
     // A blank line keeps the new section apart from the text before it.
     Section& last = sections_.back();
-    if (!last.lines.empty() && !Trim(last.lines.back().text).empty())
+    if (!last.lines.empty() && !Trim(LastLineOf(last.lines.back().text)).empty())
       last.lines.push_back(Line{Store({}), newLineEnd_, LineKind::Other});
     std::string_view header = Store("[" + std::string(sectionName) + "]");
     Section added;

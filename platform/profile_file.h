@@ -55,7 +55,9 @@ class ProfileFile {
   enum class LineKind : std::uint8_t { Other, Section, Key };
   enum class LineEnd : std::uint8_t { None, Lf, CrLf };
   struct Line {
-    std::string_view text;  // without its line end
+    // Without its line end; a run of other lines is one Line, with the ends
+    // between them.
+    std::string_view text;
     LineEnd end;
     LineKind kind;
   };

@@ -357,6 +357,48 @@ TEST(BadSettingsFile, TheShadowedDuplicatesStayAsTheyWere) {
   EXPECT_NE(saved->find(shadowed), std::string::npos) << *saved;
 }
 
+namespace {
+
+// The memory the process holds now, in megabytes.
+long ResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Millions of lines that are read by nobody (blank lines, comments, headers
+// of sections that came before) are kept for the save, but cost memory in
+// proportion to their bytes, not to their number.
+TEST(BadSettingsFile, MillionsOfIdleLinesCostMemoryInProportionToTheirBytes) {
+  Watchdog watchdog(300);
+  ProgramFixture program;
+  program.WriteWinIni(ThreeExtensions);
+  const std::string options = "[Options]\nSearchText=among idle lines\n";
+  std::string idle = "[Foreign]\n";
+  while (idle.size() < 24u * 1024 * 1024) idle += "\n\n;\n[Options]\n\r\n[Foreign]\n\n";
+  program.WriteSettings(options + idle);
+  const long before = ResidentMegabytes();
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(driver::ControlText(*window, SearchTextId), "among idle lines");
+  // The file's bytes and a copy or two; a record per line takes over ten
+  // times more.
+  EXPECT_LT(ResidentMegabytes() - before, 200);
+
+  window->SearchTextEdit->SetText("saved");
+  driver::Click(*window, CancelId);
+  driver::ProcessEvents();
+  const std::optional<std::string> saved = ReadFile(program.SettingsPath());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_TRUE(saved->starts_with("[Options]\nSearchText=saved\n"));
+  EXPECT_NE(saved->find(idle), std::string::npos);
+}
+
 TEST(BadSettingsFile, AFileOverSixtyFourMegabytesGivesTheDefaultsAndIsNeverWritten) {
   Watchdog watchdog(300);
   ProgramFixture program;
