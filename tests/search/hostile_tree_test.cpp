@@ -558,3 +558,40 @@ TEST(LockedTree, UnreadableFilesAndDirectoriesArePassedOver) {
   EXPECT_EQ(boxes[0].text, "5");
   EXPECT_EQ(recorder.Stray(), std::vector<Arguments>{});
 }
+
+// A start directory with a hostile name is recorded upper-cased in the
+// directory history; after SEEKPAD.INI and a restart the record still names
+// that directory.
+TEST_F(HostileTreeTest, HostileStartDirectoriesSurviveTheHistoryAndARestart) {
+  const Paths directories = {"names/$(touch PWNED)",
+                             "names/-rf",
+                             "names/\xff dir",
+                             "names/`x`",
+                             "long/" + std::string(240, 'D'),
+                             "deep/" + Repeat("n/", 99) + "n"};
+  for (const std::string& directory : directories) {
+    SCOPED_TRACE(directory);
+    Paths expected;
+    for (const Entry& entry : entries) {
+      if (entry.byName && entry.path.rfind(directory + "/", 0) == 0)
+        expected.push_back(DosPathOf(entry.path));
+    }
+    ASSERT_FALSE(expected.empty());
+    const FindOutcome typed = session.Find("", DosPathOf(directory), Mode::Names);
+    ASSERT_NE(typed.results, nullptr);
+    EXPECT_EQ(Sorted(driver::ListEntries(*typed.results, ResultsListId)), Sorted(expected));
+    const std::string recorded = Upper(DosPathOf(directory));
+    EXPECT_EQ(driver::ListEntries(*session.window, DirectoryComboId).front(), recorded);
+
+    driver::Click(*session.window, 109);
+    driver::ProcessEvents();
+    MainWindow* window = StartProgram();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(driver::ControlText(*window, DirectoryComboId), recorded);
+    window->SearchTextEdit->SetText("");
+    const FindOutcome again = session.ClickFind();
+    ASSERT_NE(again.results, nullptr);
+    EXPECT_EQ(Sorted(driver::ListEntries(*again.results, ResultsListId)), Sorted(expected));
+  }
+  EXPECT_EQ(Traces(session.program.Root().Path()), Paths{});
+}
