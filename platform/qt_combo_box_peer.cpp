@@ -43,6 +43,8 @@ QtComboBoxPeer::QtComboBoxPeer(QtWindowPeer& window, const ControlDefinition& de
     Notify(CBN_SELCHANGE);
   });
   AdoptWidget(combo_, true);
+  // What the user puts in the field may arrive at the field itself.
+  if (line_ != nullptr) WatchWidget(line_);
 }
 
 QtComboBoxPeer::~QtComboBoxPeer() = default;
@@ -87,7 +89,7 @@ int QtComboBoxPeer::InsertString(std::string_view text, int index) {
   const QString field = line_ != nullptr ? line_->text() : QString();
   combo_->insertItem(index, QString::fromUtf8(ToBytes(text)), ToBytes(text));
   if (selected < 0) combo_->setCurrentIndex(-1);
-  if (line_ != nullptr) line_->setText(field);
+  if (field_ != nullptr) field_->ShowAgain(field);
   isProgramChange_ = false;
   return index;
 }
@@ -97,7 +99,7 @@ int QtComboBoxPeer::DeleteString(int index) {
   isProgramChange_ = true;
   const QString field = line_ != nullptr ? line_->text() : QString();
   combo_->removeItem(index);
-  if (line_ != nullptr) line_->setText(field);
+  if (field_ != nullptr) field_->ShowAgain(field);
   isProgramChange_ = false;
   return GetCount();
 }
@@ -118,8 +120,7 @@ int QtComboBoxPeer::SetSelIndex(int index) {
     combo_->setCurrentIndex(index);
     std::string bytes = *GetString(index);
     if (field_ != nullptr) {
-      line_->setText(QString::fromUtf8(ToBytes(bytes)));
-      field_->TakeShownAs(std::move(bytes));
+      field_->ShowAs(QString::fromUtf8(ToBytes(bytes)), std::move(bytes));
     } else {
       SetTitleBytes(std::move(bytes));
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The text field of an edit control or of a combo box: the program's bytes
-// beside the text it shows, the byte limit and visible width that typing
-// must respect, and a selection that outlives the loss of the focus.
+// beside the text it shows, the byte limit and visible width that whatever
+// the user puts in (typing, pasting, dropping, an input method) must
+// respect, and a selection that outlives the loss of the focus.
 
 #include <QObject>
 #include <QString>
@@ -31,7 +32,13 @@ class QtEditField : public QObject {
   void SetBytes(const std::string& bytes);
   // The program's bytes while the shown text is theirs, else the UTF-8 of what shows.
   std::string GetText() const;
-  // The shown text was put there from `bytes` (a combo box's list entry).
+  // Shows a text the program put in a single-line field (a combo box's
+  // entry) and takes `bytes` as its program's bytes.
+  void ShowAs(const QString& shown, std::string bytes);
+  // Shows a text in a single-line field again without changing its bytes
+  // (a combo box keeps its field while its list changes).
+  void ShowAgain(const QString& shown);
+  // The user chose a list entry that the field now shows; `bytes` are its bytes.
   void TakeShownAs(std::string bytes);
   // The byte limit of what may be typed; 0 for none.
   void SetLimit(int bytes);
@@ -42,6 +49,13 @@ class QtEditField : public QObject {
   void ReplaceSelection(std::string_view text);
   // Whether a text may stand in the field (byte limit, visible width).
   bool TextFits(const QString& text) const;
+  // For the single-line field's validator: what the user just inserted before
+  // `cursor`, cut at its end to what fits; false when not even one character
+  // of it fits.
+  bool CutInsertionToFit(QString& text, int& cursor) const;
+  // Whether the change under way is the user's typing, pasting, dropping or
+  // input method; every other change stands as it is.
+  bool IsUserInsertion() const { return isUserInsertion_; }
 
   // The field's part of a bound WM_SETFOCUS (no caret) or WM_SETCURSOR (arrow).
   void ApplyBoundResponse(int messageNumber);
@@ -54,6 +68,12 @@ class QtEditField : public QObject {
   QString DisplayForm(std::string_view bytes) const;
   int ByteToPosition(const std::string& bytes, int byteOffset) const;
   int PositionToByte(const std::string& bytes, int position) const;
+  // Delivers an event that puts the user's text in a single-line field while
+  // noting so; true when it was delivered here.
+  bool FilterInsertion(QObject* watched, QEvent* event);
+  // Cuts what a change of the multi-line field inserted, at its end, to what
+  // fits the limit.
+  void CutMultilineInsertionToFit();
 
   QLineEdit* line_ = nullptr;
   QPlainTextEdit* text_ = nullptr;
@@ -63,8 +83,14 @@ class QtEditField : public QObject {
   std::string bytes_;
   QString shownForm_;
   int limit_ = 0;  // Bytes; 0 for none.
-  // The single-line field's text before the change being validated.
+  // The text before the change being validated (single-line) or being cut
+  // to fit (multi-line).
   QString acceptedText_;
+  // The program is putting a text in: it may exceed the field.
+  bool isProgramChange_ = false;
+  // The user is putting text in (typing, pasting, dropping, an input
+  // method): a single-line field cuts it to fit, rather than refusing it all.
+  bool isUserInsertion_ = false;
   // The single-line field's selection when it last lost the focus.
   struct SavedSelection {
     int start;

@@ -6,6 +6,10 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -174,6 +178,36 @@ void Type(WindowObject& window, int controlId, std::string_view text) {
     const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&codePoint), 1);
     SendKey(target, 0, Qt::NoModifier, one);
   }
+}
+
+void Paste(WindowObject& window, int controlId, std::string_view text) {
+  QtControlPeer* control = ControlOf(window, controlId);
+  if (control == nullptr) return;
+  control->SetFocus();
+  QPointer<QWidget> target = control->FocusWidget();
+  QApplication::clipboard()->setText(
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  SendKey(target, Qt::Key_V, Qt::ControlModifier, QString());
+}
+
+void Drop(WindowObject& window, int controlId, std::string_view text) {
+  QtControlPeer* control = ControlOf(window, controlId);
+  if (control == nullptr) return;
+  // A multi-line field takes drops on its viewport; a combo box on its field.
+  QWidget* target = control->Widget();
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) target = area->viewport();
+  if (auto* combo = qobject_cast<QComboBox*>(target); combo != nullptr && combo->lineEdit()) {
+    target = combo->lineEdit();
+  }
+  QMimeData data;
+  data.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  const QPointF point(target->width() - 3, target->height() - 3);
+  QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDragMoveEvent move(point.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
 }
 
 void PressKey(WindowObject& window, Key key) {

@@ -40,6 +40,12 @@ void ClickListEntry(WindowObject& window, int controlId, int index);
 void DoubleClickListEntry(WindowObject& window, int controlId, int index);
 // Gives a control the focus and types text into it, key by key.
 void Type(WindowObject& window, int controlId, std::string_view text);
+// Gives a control the focus, puts a text on the clipboard and pastes it with
+// Ctrl+V at the control's caret.
+void Paste(WindowObject& window, int controlId, std::string_view text);
+// Drops a text onto a control, dragged from another program, behind the
+// last character it shows.
+void Drop(WindowObject& window, int controlId, std::string_view text);
 // Sends a key to the control that has the focus in that window.
 void PressKey(WindowObject& window, Key key);
 // Closes a window as its system menu's Close does.

@@ -77,6 +77,16 @@ TEST_F(ControlsTest, TypingStopsAtTheLimitCountedInBytes) {
     driver::Type(*window_, TextField, c.typed);
     EXPECT_EQ(edit_->GetText(), c.expected);
   }
+
+  // A text the program put in past the limit stands, and takes no more.
+  Make(4);
+  edit_->SetText("abcdef");
+  edit_->SetSelection(6, 6);
+  driver::Type(*window_, TextField, "x");
+  EXPECT_EQ(edit_->GetText(), "abcdef");
+  edit_->SetSelection(0, 2);
+  driver::Type(*window_, TextField, "y");
+  EXPECT_EQ(edit_->GetText(), "ycdef") << "typing over a selection that shortens it is let through";
 }
 
 TEST_F(ControlsTest, AFieldWithoutHorizontalScrollingRefusesTextPastItsWidth) {
@@ -94,6 +104,105 @@ TEST_F(ControlsTest, AFieldWithoutHorizontalScrollingRefusesTextPastItsWidth) {
   edit_->SetSelection(0, 1);
   driver::Type(*window_, TextField, "i");
   EXPECT_EQ(edit_->GetText(), "i" + inField.substr(1));
+}
+
+// Every way the user puts text in a field respects its limit: what does not
+// fit of a paste or a drop is cut, never inside a letter, and a line break
+// of a multi-line edit counts its two bytes (CR LF).
+TEST_F(ControlsTest, PastedAndDroppedTextIsCutToTheLimit) {
+  enum class Way { Paste, Drop };
+  struct Case {
+    const char* label;
+    int id;
+    Way way;
+    int textLength;  // As given when binding: the limit is one less.
+    std::string before;
+    bool selectAll;  // Else the caret stands at the end.
+    std::string inserted;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"single-line paste", LineField, Way::Paste, 6, "ab", false, "cdefgh", "abcde"},
+      {"single-line paste of two-byte letters", LineField, Way::Paste, 6, "a", false,
+       "\xc3\xa9\xc3\xa9\xc3\xa9", "a\xc3\xa9\xc3\xa9"},
+      {"single-line paste over the whole text", LineField, Way::Paste, 6, "abcde", true,
+       "123456789", "12345"},
+      {"single-line paste into a full field", LineField, Way::Paste, 6, "abcde", false, "x",
+       "abcde"},
+      {"single-line drop", LineField, Way::Drop, 6, "ab", false, "cdefgh", "abcde"},
+      {"combo box field paste", Combo, Way::Paste, 6, "ab", false, "cdefgh", "abcde"},
+      {"multi-line paste", TextField, Way::Paste, 12, "", false, "one\ntwo\nthree",
+       "one\r\ntwo\r\nt"},
+      {"multi-line paste of a line break that just fits", TextField, Way::Paste, 6, "abc", false,
+       "\nd", "abc\r\n"},
+      {"multi-line paste of a line break that does not fit", TextField, Way::Paste, 5, "abc",
+       false, "\nd", "abc"},
+      {"multi-line paste of two-byte letters", TextField, Way::Paste, 6, "a", false,
+       "\xc3\xa9\xc3\xa9\xc3\xa9", "a\xc3\xa9\xc3\xa9"},
+      {"multi-line paste over the whole text", TextField, Way::Paste, 6, "abcde", true,
+       "123456789", "12345"},
+      {"multi-line drop", TextField, Way::Drop, 6, "ab", false, "cdefgh", "abcde"},
+      // A text the program put in may exceed the limit; nothing may be added to it.
+      {"single-line field over its limit", LineField, Way::Paste, 4, "abcdef", false, "x",
+       "abcdef"},
+      {"multi-line field over its limit", TextField, Way::Paste, 4, "abcdef", false, "x",
+       "abcdef"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto* window = new TestWindow(nullptr, "NOTES", log_, "TestOwned");
+    platform::Edit* edit = nullptr;
+    platform::ComboBox* combo = nullptr;
+    if (c.id == Combo) {
+      combo = new platform::ComboBox(window, Combo, c.textLength);
+    } else {
+      edit = new platform::Edit(window, c.id, c.textLength);
+    }
+    ASSERT_EQ(application_->MakeWindow(window), window);
+    const int end = static_cast<int>(c.before.size());
+    if (edit != nullptr) {
+      edit->SetText(c.before);
+      edit->SetSelection(c.selectAll ? 0 : end, end);
+    } else {
+      // The program's text leaves the caret at its end.
+      ASSERT_FALSE(c.selectAll);
+      combo->SetText(c.before);
+    }
+    if (c.way == Way::Paste) {
+      driver::Paste(*window, c.id, c.inserted);
+    } else {
+      driver::Drop(*window, c.id, c.inserted);
+    }
+    EXPECT_EQ(edit != nullptr ? edit->GetText() : combo->GetText(), c.expected);
+    window->Destroy();
+    driver::ProcessEvents();
+  }
+
+  // A paste into a field without horizontal scrolling stops where typing would.
+  const std::string wide(100, 'W');
+  Make();
+  driver::Type(*window_, TextField, wide);
+  const std::string typed = edit_->GetText();
+  Make();
+  driver::Paste(*window_, TextField, wide);
+  EXPECT_EQ(edit_->GetText(), typed);
+  EXPECT_LT(typed.size(), wide.size());
+}
+
+// Enter in a multi-line edit breaks the line only while CR LF still fits.
+TEST_F(ControlsTest, ALineBreakTypedIntoAMultilineEditCountsTwoBytes) {
+  auto* window = new TestWindow(nullptr, "NOTES", log_, "TestOwned");
+  auto* notes = new platform::Edit(window, TextField, 6);
+  ASSERT_EQ(application_->MakeWindow(window), window);
+  driver::Type(*window, TextField, "abcd");
+  driver::PressKey(*window, platform::Key::Enter);
+  EXPECT_EQ(notes->GetText(), "abcd");
+  notes->SetText("abc");
+  notes->SetSelection(3, 3);
+  driver::PressKey(*window, platform::Key::Enter);
+  driver::Type(*window, TextField, "x");
+  EXPECT_EQ(notes->GetText(), "abc\r\n");
+  window->Destroy();
 }
 
 TEST_F(ControlsTest, SelectionAndReplacementCountBytes) {

@@ -35,6 +35,7 @@ enum : int {
   RadioTwo = 102,
   TextField = 103,
   Combo = 105,
+  LineField = 104,  // The single-line edit of the NOTES template; 103 is its multi-line one.
   History = 107,
   GoButton = 108,
   QuitButton = 109,
@@ -106,6 +107,16 @@ STYLE WS_POPUP | WS_VISIBLE | WS_CAPTION
 CLASS "NobodyRegisteredThis"
 CAPTION "No Class"
 BEGIN
+END
+
+NOTES DIALOG 40, 40, 120, 80
+STYLE WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU
+CLASS "TestOwned"
+CAPTION "Notes"
+BEGIN
+  CONTROL "", 103, "EDIT", ES_MULTILINE | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 4, 4, 112, 40
+  CONTROL "", 104, "EDIT", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 4, 46, 112, 12
+  CONTROL "", 105, "COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_TABSTOP, 4, 60, 112, 40
 END
 
 TEST1 ICON "seekpad.ico"
