@@ -1,6 +1,8 @@
 #include "platform/profile_storage.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,6 +81,34 @@ bool WriteAll(int fd, std::string_view bytes, off_t offset) {
     offset += written;
   }
   return true;
+}
+
+// Removes the temporary files that earlier writers of `target` left behind
+// when they were killed mid-write: ".NAME.PID.N.tmp" whose process is gone.
+// Another running copy's file is left alone.
+void RemoveAbandonedTemporaryFiles(const std::string& target) {
+  const std::string prefix = "." + BaseNameOf(target) + ".";
+  const std::string directory = DirectoryOf(target);
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - 4) != ".tmp") {
+      continue;
+    }
+    std::string_view rest = name.substr(prefix.size());
+    std::size_t digits = 0;
+    long pid = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9' && pid < INT_MAX / 10)
+      pid = pid * 10 + (rest[digits++] - '0');
+    if (digits == 0 || digits >= rest.size() || rest[digits] != '.') continue;
+    if (pid == getpid() || pid <= 0) continue;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      unlinkat(dirfd(listing), entry->d_name, 0);
+    }
+  }
+  closedir(listing);
 }
 
 // A new, exclusively created file beside `target`; the caller removes it.
@@ -169,6 +199,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
   bool existed = stat(target.c_str(), &old) == 0;
   if (existed && !S_ISREG(old.st_mode)) return false;
 
+  RemoveAbandonedTemporaryFiles(target);
   std::string temporaryPath;
   Descriptor temporary = MakeTemporaryFile(target, &temporaryPath);
   if (temporary.Get() < 0) return existed && RewriteInPlace(target, bytes);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -478,6 +479,26 @@ TEST_F(ProfileTest, FilesTheUserMayNotTouchStayWhole) {
   EXPECT_EQ(ReadAll(secret), "[Options]\nBeep=On\n");
   EXPECT_EQ(EntriesOf(windir_),
             (std::vector<std::string>{"SECRET.INI", "SEEKPAD.INI", "SHARED.INI", "WIN.INI"}));
+}
+
+TEST_F(ProfileTest, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
+  WriteSettings("[Options]\nBeep=On\n");
+  // A process that has ended stands for a writer killed mid-write; the
+  // parent of this test is alive, like a second copy of the program.
+  pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string abandoned = ".SEEKPAD.INI." + std::to_string(gone) + ".0.tmp";
+  const std::string running = ".SEEKPAD.INI." + std::to_string(getppid()) + ".3.tmp";
+  const std::string foreign = ".OTHER.INI." + std::to_string(gone) + ".0.tmp";
+  for (const std::string& name : {abandoned, running, foreign}) temp_.Write("win/" + name, "half");
+
+  EXPECT_TRUE(Put("Options", "Beep", "Off"));
+  FlushProfiles();
+  EXPECT_EQ(ReadAll(Settings()), "[Options]\nBeep=Off\n");
+  EXPECT_EQ(EntriesOf(windir_),
+            (std::vector<std::string>{foreign, running, "SEEKPAD.INI", "WIN.INI"}));
 }
 
 }  // namespace
