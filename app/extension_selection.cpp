@@ -66,8 +66,8 @@ void MainWindow::CreateExtensionBoxes() {
 
 bool MainWindow::ExtensionWanted(std::string_view name) {
   // The extension is the text after the name's last dot; a leading dot starts
-  // none. The name is split here rather than as a path: a host name may hold
-  // a backslash, which is no directory separator inside a bare name.
+  // none. The bare name is split in place, with no copy: the scan asks this
+  // of every file it meets.
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
   const std::string_view extension = name.substr(dot + 1);
