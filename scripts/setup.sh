@@ -7,7 +7,6 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
-  x11-apps  # xwd, for screenshots of the program on Xvfb
   libxcb1-dev libx11-dev libxfixes-dev
   util-linux procps
   clang libclang-rt-14-dev llvm
