@@ -170,7 +170,8 @@ large_peak=$(peak "$root")
 echo "Seekpad benchmark: $preset tree ($files files, $dirs directories, $(du -sh "$root" | cut -f1))," \
   "median of $runs rounds, LC_ALL=C, hot cache"
 echo "Machine: $(nproc) cores, $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo)," \
-  "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
+  "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)," \
+  "tree on $(findmnt -no FSTYPE -T "$root" 2>/dev/null || stat -f -c %T "$root"), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%s\n' "${results[@]}"
 echo
 echo "Peak memory (fresh process, one contents search): 2000 files $small_peak KiB," \
