@@ -3,10 +3,10 @@
 #include <array>
 #include <string_view>
 
+#include "../app/control_ids.h"
+
 namespace {
 
-constexpr int AboutTextId = 602;
-constexpr int OkId = 603;
 // The control holds at most 2047 characters.
 constexpr int AboutTextLength = 2048;
 
@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 13> AboutPieces = {
 AboutDialog::AboutDialog(platform::WindowObject* parent, std::string_view templateName)
     : platform::Dialog(parent, templateName),
       AboutText(new AboutTextEdit(this, AboutTextId, AboutTextLength)) {
-  BindControlResponse(OkId, &AboutDialog::HandleOk);
+  BindControlResponse(AboutOkId, &AboutDialog::HandleOk);
 }
 
 void AboutDialog::SetupWindow() {

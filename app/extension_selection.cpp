@@ -5,6 +5,7 @@
 #include "../platform/profile.h"
 #include "../platform/windows_constants.h"
 #include "../search/text_matching.h"
+#include "control_ids.h"
 #include "main_window.h"
 #include "search_application.h"
 
@@ -13,7 +14,6 @@ namespace {
 // The read may fill all but the last byte, which stays the list's terminator.
 constexpr std::size_t ExtensionKeysReadSize = ExtensionKeysSize - 1;
 
-constexpr int FirstExtensionBoxId = 300;
 constexpr int GridColumns = 6;
 constexpr int GridLeft = 25;
 constexpr int GridTop = 78;
@@ -55,7 +55,7 @@ void MainWindow::CreateExtensionBoxes() {
     ExtensionTable[n] = &ExtensionKeys[i];
     const int column = (n - 1) % GridColumns;
     const int row = (n - 1) / GridColumns;
-    ExtensionBoxes[n] = new platform::CheckBox(this, FirstExtensionBoxId + n, &ExtensionKeys[i],
+    ExtensionBoxes[n] = new platform::CheckBox(this, ExtensionBoxId(n), &ExtensionKeys[i],
                                                GridLeft + GridColumnStep * column,
                                                GridTop + GridRowStep * row, BoxWidth, BoxHeight);
     // The last byte of ExtensionKeys is always 0, so this stops inside the buffer.

@@ -10,19 +10,10 @@
 #include "../platform/windows_constants.h"
 #include "../results/launch.h"
 #include "../settings/options_dialog.h"
+#include "control_ids.h"
 #include "search_application.h"
 
 namespace {
-
-constexpr int FileNameRadioId = 101;
-constexpr int FileContentsRadioId = 102;
-constexpr int SearchTextId = 103;
-constexpr int DirectoryComboId = 105;
-constexpr int RecentFindsId = 107;
-constexpr int FindButtonId = 108;
-constexpr int CancelButtonId = 109;
-constexpr int OptionsButtonId = 110;
-constexpr int AboutButtonId = 111;
 
 // "C:\": the drive letter, the colon and the backslash.
 constexpr std::size_t DriveRootLength = 3;

@@ -20,21 +20,16 @@
 #include <string_view>
 #include <vector>
 
+#include "app/control_ids.h"
 #include "app/main_window.h"
 #include "app/program_state.h"
 #include "app/search_application.h"
-#include "results/results_dialog.h"
 #include "platform/drives.h"
 #include "platform/test_driver.h"
 #include "platform/windows_constants.h"
+#include "results/results_dialog.h"
 
 namespace {
-
-constexpr int FindButton = 108;
-constexpr int FileNameRadioId = 101;
-constexpr int FileContentsRadioId = 102;
-constexpr int ResultsListId = 400;
-constexpr int ResultsCancelId = 402;
 
 int Usage() {
   std::fprintf(stderr,
@@ -83,7 +78,7 @@ int main(int argc, char** argv) {
   bool ticked = false;
   for (int n = 1; n <= ExtensionCount; ++n) {
     if (tick == ExtensionTable[n]) {
-      if (window.ExtensionBoxes[n]->GetCheck() != 1) driver::Click(window, 300 + n);
+      if (window.ExtensionBoxes[n]->GetCheck() != 1) driver::Click(window, ExtensionBoxId(n));
       ticked = true;
     }
   }
@@ -99,7 +94,7 @@ int main(int argc, char** argv) {
       if (std::fgets(line, sizeof line, stdin) == nullptr) break;
     }
     auto start = std::chrono::steady_clock::now();
-    driver::Click(window, FindButton);
+    driver::Click(window, FindButtonId);
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("time %.6f\n", seconds);
     if (wait) std::fflush(stdout);

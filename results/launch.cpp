@@ -6,6 +6,7 @@
 #include <charconv>
 #include <optional>
 
+#include "../app/control_ids.h"
 #include "../app/main_window.h"
 #include "../app/search_application.h"
 #include "../platform/shell.h"
@@ -95,7 +96,7 @@ void LaunchSelectedFile(platform::ListControl& list, platform::WindowObject& own
       if (windowToClose != nullptr) {
         platform::Message cancel;
         cancel.number = platform::WM_COMMAND;
-        cancel.controlId = 402;
+        cancel.controlId = ResultsCancelId;
         cancel.notifyCode = platform::BN_CLICKED;
         cancel.fromControl = true;
         windowToClose->CloseResults(cancel);

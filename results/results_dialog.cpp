@@ -2,24 +2,17 @@
 
 #include "results_dialog.h"
 
+#include "../app/control_ids.h"
 #include "../platform/window_services.h"
 #include "../platform/windows_constants.h"
 #include "launch.h"
-
-namespace {
-
-constexpr int ResultsListId = 400;
-constexpr int LaunchButtonId = 401;
-constexpr int CancelButtonId = 402;
-
-}  // namespace
 
 ResultsDialog::ResultsDialog(platform::WindowObject* parent, std::string_view templateName)
     : platform::DialogWindow(parent, templateName),
       ResultsList(new platform::ListBox(this, ResultsListId)) {
   BindMessageResponse(platform::WM_COMMAND, &ResultsDialog::HandleCommand);
   BindControlResponse(LaunchButtonId, &ResultsDialog::LaunchEntry);
-  BindControlResponse(CancelButtonId, &ResultsDialog::CloseResults);
+  BindControlResponse(ResultsCancelId, &ResultsDialog::CloseResults);
 }
 
 std::string ResultsDialog::GetClassName() const { return "FilesFound"; }

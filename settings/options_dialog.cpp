@@ -1,32 +1,22 @@
 #include "options_dialog.h"
 
+#include "../app/control_ids.h"
 #include "../app/program_state.h"
 #include "../platform/windows_constants.h"
 
-namespace {
-
-constexpr int NormalId = 702;
-constexpr int MinimizeId = 703;
-constexpr int ExitId = 704;
-constexpr int OnId = 711;
-constexpr int OffId = 712;
-constexpr int OkId = 720;
-
-}  // namespace
-
 OptionsDialog::OptionsDialog(platform::WindowObject* parent, std::string_view templateName)
     : platform::Dialog(parent, templateName),
-      NormalRadio(new platform::RadioButton(this, NormalId)),
-      MinimizeRadio(new platform::RadioButton(this, MinimizeId)),
-      ExitRadio(new platform::RadioButton(this, ExitId)),
-      OnRadio(new platform::RadioButton(this, OnId)),
-      OffRadio(new platform::RadioButton(this, OffId)) {
-  BindControlResponse(OkId, &OptionsDialog::HandleOk);
-  BindControlResponse(OnId, &OptionsDialog::HandleOn);
-  BindControlResponse(OffId, &OptionsDialog::HandleOff);
-  BindControlResponse(NormalId, &OptionsDialog::HandleNormal);
-  BindControlResponse(MinimizeId, &OptionsDialog::HandleMinimize);
-  BindControlResponse(ExitId, &OptionsDialog::HandleExit);
+      NormalRadio(new platform::RadioButton(this, NormalRadioId)),
+      MinimizeRadio(new platform::RadioButton(this, MinimizeRadioId)),
+      ExitRadio(new platform::RadioButton(this, ExitRadioId)),
+      OnRadio(new platform::RadioButton(this, BeepOnRadioId)),
+      OffRadio(new platform::RadioButton(this, BeepOffRadioId)) {
+  BindControlResponse(OptionsOkId, &OptionsDialog::HandleOk);
+  BindControlResponse(BeepOnRadioId, &OptionsDialog::HandleOn);
+  BindControlResponse(BeepOffRadioId, &OptionsDialog::HandleOff);
+  BindControlResponse(NormalRadioId, &OptionsDialog::HandleNormal);
+  BindControlResponse(MinimizeRadioId, &OptionsDialog::HandleMinimize);
+  BindControlResponse(ExitRadioId, &OptionsDialog::HandleExit);
 }
 
 void OptionsDialog::SetupWindow() {

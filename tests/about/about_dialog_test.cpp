@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/control_ids.h"
 #include "platform/dialog.h"
 #include "platform/window_object.h"
 #include "platform/windows_constants.h"
@@ -20,11 +21,6 @@
 namespace driver = platform::TestDriver;
 
 namespace {
-
-constexpr int AboutId = 111;
-constexpr int ProductNameId = 601;
-constexpr int AboutTextId = 602;
-constexpr int OkId = 603;
 
 constexpr std::string_view FirstParagraph =
     "Seekpad helps you find and launch files on your computer's fixed and floppy disks.  "
@@ -47,9 +43,9 @@ Opening OpenAbout(MainWindow& window, const std::function<void(platform::WindowO
     opening.text = driver::ControlText(dialog, AboutTextId);
     opening.productName = driver::ControlText(dialog, ProductNameId);
     more(dialog);
-    driver::Click(dialog, OkId);
+    driver::Click(dialog, AboutOkId);
   });
-  driver::Click(window, AboutId);
+  driver::Click(window, AboutButtonId);
   driver::ProcessEvents();
   return opening;
 }
@@ -120,7 +116,7 @@ TEST(AboutDialog, TheTextTakesNeitherCaretNorHighlightNorIBeam) {
   });
   ASSERT_TRUE(opening.ran);
   // Tab moves between OK and the text; the disabled product name never takes the focus.
-  EXPECT_EQ(focusOrder, (std::vector<int>{OkId, AboutTextId}));
+  EXPECT_EQ(focusOrder, (std::vector<int>{AboutOkId, AboutTextId}));
   EXPECT_EQ(selection, std::make_pair(0, static_cast<int>(opening.text.size())));
   EXPECT_FALSE(FileBytes(before).empty());
   EXPECT_TRUE(FileBytes(before) == FileBytes(after)) << "caret or highlight showed";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/control_ids.h"
 #include "platform/dialog.h"
 #include "support/search_session.h"
 
@@ -17,11 +18,6 @@ namespace driver = platform::TestDriver;
 using search_session::Mode;
 using search_session::SearchSession;
 
-constexpr int CancelId = 109;
-constexpr int OptionsId = 110;
-constexpr int AboutId = 111;
-constexpr int OptionsOkId = 720;
-constexpr int AboutOkId = 603;
 
 TEST(ModalRun, TheMainWindowIgnoresClicksWhileAResultsWindowStaysUsable) {
   struct Row {
@@ -30,8 +26,8 @@ TEST(ModalRun, TheMainWindowIgnoresClicksWhileAResultsWindowStaysUsable) {
     int okId;
   };
   const Row rows[] = {
-      {"Options...", OptionsId, OptionsOkId},
-      {"About...", AboutId, AboutOkId},
+      {"Options...", OptionsButtonId, OptionsOkId},
+      {"About...", AboutButtonId, AboutOkId},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -56,8 +52,8 @@ TEST(ModalRun, TheMainWindowIgnoresClicksWhileAResultsWindowStaysUsable) {
       EXPECT_TRUE(driver::IsBlockedByModal(*window));
       EXPECT_FALSE(driver::IsBlockedByModal(*newer.results));
 
-      driver::Click(*window, search_session::FindButtonId);
-      driver::Click(*window, CancelId);
+      driver::Click(*window, FindButtonId);
+      driver::Click(*window, CancelButtonId);
       driver::ProcessEvents();
       EXPECT_TRUE(driver::TakeMessageBoxes().empty()) << "Find ran";
       EXPECT_EQ(window->DirectoryCombo->GetCount(), historyBefore) << "Find ran";
@@ -67,7 +63,7 @@ TEST(ModalRun, TheMainWindowIgnoresClicksWhileAResultsWindowStaysUsable) {
       EXPECT_FALSE(session.program.ReadSettings().has_value()) << "Cancel saved the settings";
 
       // The newer results window's own "Cancel" closes it, and only it.
-      driver::Click(*newer.results, search_session::ResultsCancelId);
+      driver::Click(*newer.results, ResultsCancelId);
       driver::ProcessEvents();
       EXPECT_FALSE(SearchSession::IsShown(newer.results));
       EXPECT_TRUE(SearchSession::IsShown(older.results));
@@ -82,7 +78,7 @@ TEST(ModalRun, TheMainWindowIgnoresClicksWhileAResultsWindowStaysUsable) {
 
     // Once the dialog has ended, the main window takes clicks again.
     EXPECT_FALSE(driver::IsBlockedByModal(*window));
-    driver::Click(*window, search_session::FindButtonId);
+    driver::Click(*window, FindButtonId);
     driver::ProcessEvents();
     const std::vector<platform::MessageBoxRecord> boxes = driver::TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);

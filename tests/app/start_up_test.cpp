@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/control_ids.h"
 #include "platform/window_class.h"
 #include "platform/window_object.h"
 #include "platform/windows_constants.h"
@@ -21,20 +22,13 @@ namespace driver = platform::TestDriver;
 
 namespace {
 
-constexpr int FileNameId = 101;
-constexpr int FileContentsId = 102;
-constexpr int SearchTextId = 103;
-constexpr int DirectoryId = 105;
-constexpr int RecentFindsId = 107;
-constexpr int CancelId = 109;
-
 constexpr const char* ThreeExtensions =
     "[windows]\nload=\n[Extensions]\ntxt=xdg-open ^.txt\nBat=xdg-open ^.bat\nini=xdg-open ^.ini\n";
 
 std::vector<int> TickedBoxes(const MainWindow& window) {
   std::vector<int> ticked;
   for (int n = 1; n <= ExtensionCount; ++n) {
-    if (driver::IsChecked(window, 300 + n)) ticked.push_back(300 + n);
+    if (driver::IsChecked(window, ExtensionBoxId(n))) ticked.push_back(ExtensionBoxId(n));
   }
   return ticked;
 }
@@ -61,7 +55,7 @@ std::vector<std::string> KeyNames(const std::string& text, const std::string& se
 void ChangeEverything(MainWindow& window) {
   driver::Type(window, SearchTextId, "changed");
   driver::Click(window, 302);
-  driver::Click(window, FileContentsId);
+  driver::Click(window, FileContentsRadioId);
 }
 
 }  // namespace
@@ -73,13 +67,13 @@ TEST(StartUp, FirstStartOnAFreshMachineShowsTheDefaults) {
 
   EXPECT_EQ(driver::FindWindow("Seekpad"), window);
   EXPECT_TRUE(window->IsVisible());
-  EXPECT_TRUE(driver::IsChecked(*window, FileNameId));
-  EXPECT_FALSE(driver::IsChecked(*window, FileContentsId));
+  EXPECT_TRUE(driver::IsChecked(*window, FileNameRadioId));
+  EXPECT_FALSE(driver::IsChecked(*window, FileContentsRadioId));
   EXPECT_EQ(driver::ControlText(*window, SearchTextId), "Target String");
   EXPECT_EQ(driver::Selection(*window, SearchTextId), std::make_pair(0, 13));
   EXPECT_EQ(driver::FocusedControlId(*window), SearchTextId);
-  EXPECT_EQ(driver::ListEntries(*window, DirectoryId), std::vector<std::string>{"C:\\"});
-  EXPECT_EQ(driver::ControlText(*window, DirectoryId), "C:\\");
+  EXPECT_EQ(driver::ListEntries(*window, DirectoryComboId), std::vector<std::string>{"C:\\"});
+  EXPECT_EQ(driver::ControlText(*window, DirectoryComboId), "C:\\");
   EXPECT_TRUE(driver::ListEntries(*window, RecentFindsId).empty());
   EXPECT_EQ(AfterLaunchMode, AfterLaunchNormal);
   EXPECT_TRUE(BeepWhenFound);
@@ -104,7 +98,7 @@ TEST(StartUp, FirstStartOnAFreshMachineShowsTheDefaults) {
   ASSERT_GE(expected.size(), 3u);
   if (expected.size() > MaxExtensions) expected.resize(MaxExtensions);
   std::vector<std::string> titles;
-  for (int n = 1; n <= ExtensionCount; ++n) titles.push_back(driver::ControlText(*window, 300 + n));
+  for (int n = 1; n <= ExtensionCount; ++n) titles.push_back(driver::ControlText(*window, ExtensionBoxId(n)));
   EXPECT_EQ(titles, expected);
   EXPECT_TRUE(TickedBoxes(*window).empty());
 
@@ -124,17 +118,17 @@ TEST(StartUp, ShowsTheStoredSettingsWithTheSearchTextSelected) {
   MainWindow* window = program.Start();
   ASSERT_NE(window, nullptr);
 
-  EXPECT_FALSE(driver::IsChecked(*window, FileNameId));
-  EXPECT_TRUE(driver::IsChecked(*window, FileContentsId));
+  EXPECT_FALSE(driver::IsChecked(*window, FileNameRadioId));
+  EXPECT_TRUE(driver::IsChecked(*window, FileContentsRadioId));
   EXPECT_EQ(driver::ControlText(*window, SearchTextId), "needle in a haystack");
   // The selection covers the loaded text, not the template's.
   EXPECT_EQ(driver::Selection(*window, SearchTextId), std::make_pair(0, 20));
   EXPECT_EQ(driver::FocusedControlId(*window), SearchTextId);
   // The stored history is all there is: the Windows drive's root is not added.
-  EXPECT_EQ(driver::ListEntries(*window, DirectoryId),
+  EXPECT_EQ(driver::ListEntries(*window, DirectoryComboId),
             (std::vector<std::string>{"C:\\DOCS", "D:\\"}));
-  EXPECT_EQ(driver::ControlText(*window, DirectoryId), "C:\\DOCS");
-  EXPECT_EQ(driver::SelectedIndex(*window, DirectoryId), 0);
+  EXPECT_EQ(driver::ControlText(*window, DirectoryComboId), "C:\\DOCS");
+  EXPECT_EQ(driver::SelectedIndex(*window, DirectoryComboId), 0);
   EXPECT_EQ(driver::ListEntries(*window, RecentFindsId),
             (std::vector<std::string>{"C:\\DOCS\\A.TXT", "C:\\B.INI"}));
   EXPECT_EQ(TickedBoxes(*window), std::vector<int>{302});
@@ -171,11 +165,11 @@ TEST(Closing, SystemMenuDiscardsTheChangesAndCancelKeepsThem) {
   window = program.Start();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(driver::ControlText(*window, SearchTextId), "old text");
-  EXPECT_TRUE(driver::IsChecked(*window, FileNameId));
+  EXPECT_TRUE(driver::IsChecked(*window, FileNameRadioId));
   EXPECT_TRUE(TickedBoxes(*window).empty());
 
   ChangeEverything(*window);
-  driver::Click(*window, CancelId);
+  driver::Click(*window, CancelButtonId);
   driver::ProcessEvents();
   EXPECT_EQ(program.Main(), nullptr) << "Cancel ends the program";
   EXPECT_EQ(driver::FindWindow("Seekpad"), nullptr);
@@ -189,7 +183,7 @@ TEST(Closing, SystemMenuDiscardsTheChangesAndCancelKeepsThem) {
   window = program.Start();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(driver::ControlText(*window, SearchTextId), "changed");
-  EXPECT_TRUE(driver::IsChecked(*window, FileContentsId));
+  EXPECT_TRUE(driver::IsChecked(*window, FileContentsRadioId));
   EXPECT_EQ(TickedBoxes(*window), std::vector<int>{302});
 }
 
@@ -200,7 +194,7 @@ TEST(Closing, EscapeAndEnterInTheSearchTextCloseNothing) {
   ASSERT_NE(window, nullptr);
   driver::AnswerMessageBoxes();
   driver::TakeMessageBoxes();
-  const std::vector<std::string> directories = driver::ListEntries(*window, DirectoryId);
+  const std::vector<std::string> directories = driver::ListEntries(*window, DirectoryComboId);
 
   for (platform::Key key : {platform::Key::Escape, platform::Key::Enter, platform::Key::Escape}) {
     driver::PressKey(*window, key);
@@ -209,7 +203,7 @@ TEST(Closing, EscapeAndEnterInTheSearchTextCloseNothing) {
     EXPECT_EQ(driver::FindWindow("Seekpad"), window);
     EXPECT_EQ(driver::ControlText(*window, SearchTextId), "Target String");
     EXPECT_EQ(driver::FocusedControlId(*window), SearchTextId);
-    EXPECT_EQ(driver::ListEntries(*window, DirectoryId), directories);
+    EXPECT_EQ(driver::ListEntries(*window, DirectoryComboId), directories);
   }
   EXPECT_TRUE(driver::TakeMessageBoxes().empty()) << "no Find ran";
   EXPECT_EQ(driver::TopLevelWindows().size(), 1u) << "no results window opened";

@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/control_ids.h"
 #include "support/program_fixture.h"
 
 namespace {
 
 using Entries = std::vector<std::string>;
 
-constexpr int DirectoryComboId = 105;
-constexpr int RecentFindsId = 107;
 
 Entries Numbered(int count) {
   Entries entries;

@@ -2,6 +2,7 @@
 // asked to open, the recent-files list, the after-launch modes from a results
 // window and from the recent-files list, and failed launches.
 
+#include "app/control_ids.h"
 #include "results/launch.h"
 
 #include <gtest/gtest.h>
@@ -288,8 +289,6 @@ TEST_F(LaunchTest, WithoutASelectedEntryNothingIsLaunched) {
 // windows stay usable: a launch from one of them may close it or end the
 // program under the dialog's feet.
 TEST_F(LaunchTest, LaunchWhileTheOptionsDialogIsOpen) {
-  constexpr int OptionsButtonId = 110;
-  constexpr int OptionsOkId = 720;
   for (int mode : {AfterLaunchNormal, AfterLaunchMinimize, AfterLaunchExit}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     if (session.program.Main() == nullptr || window->IsMinimized()) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/control_ids.h"
 #include "platform/profile_storage.h"
 #include "platform/windows_constants.h"
 #include "support/program_fixture.h"
@@ -30,11 +31,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-constexpr int FileNameId = 101;
-constexpr int SearchTextId = 103;
-constexpr int DirectoryId = 105;
-constexpr int RecentFindsId = 107;
-constexpr int CancelId = 109;
 
 constexpr const char* ThreeExtensions =
     "[Extensions]\ntxt=xdg-open ^.txt\nini=xdg-open ^.ini\nbat=xdg-open ^.bat\n";
@@ -224,18 +220,18 @@ Shown With(const std::function<void(Shown&)>& change) {
 Texts Ticked(const MainWindow& window) {
   Texts ticked;
   for (int n = 1; n <= ExtensionCount; ++n) {
-    if (driver::IsChecked(window, 300 + n)) ticked.emplace_back(ExtensionTable[n]);
+    if (driver::IsChecked(window, ExtensionBoxId(n))) ticked.emplace_back(ExtensionTable[n]);
   }
   return ticked;
 }
 
 void ExpectShown(const MainWindow& window, const Shown& expected) {
   EXPECT_EQ(driver::ControlText(window, SearchTextId), expected.searchText);
-  EXPECT_EQ(driver::IsChecked(window, FileNameId), expected.byName);
+  EXPECT_EQ(driver::IsChecked(window, FileNameRadioId), expected.byName);
   EXPECT_EQ(BeepWhenFound, expected.beep);
   EXPECT_EQ(AfterLaunchMode, expected.afterLaunch);
   EXPECT_EQ(Ticked(window), expected.ticked);
-  const Texts directories = driver::ListEntries(window, DirectoryId);
+  const Texts directories = driver::ListEntries(window, DirectoryComboId);
   EXPECT_EQ(directories.size(), expected.directoryCount);
   if (!directories.empty()) {
     EXPECT_EQ(directories.front(), expected.firstDirectory);
@@ -324,7 +320,7 @@ TEST(BadSettingsFile, StartUpShowsWhatIsReadableAndASaveKeepsTheForeignLines) {
     ExpectShown(*window, row.shown);
 
     window->SearchTextEdit->SetText("saved over it");
-    driver::Click(*window, CancelId);
+    driver::Click(*window, CancelButtonId);
     driver::ProcessEvents();
     ASSERT_EQ(program.Main(), nullptr);
     const std::optional<std::string> saved = ReadFile(program.SettingsPath());
@@ -335,7 +331,7 @@ TEST(BadSettingsFile, StartUpShowsWhatIsReadableAndASaveKeepsTheForeignLines) {
     window = program.Start();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(driver::ControlText(*window, SearchTextId), "saved over it");
-    EXPECT_EQ(driver::ListEntries(*window, DirectoryId).size(), row.shown.directoryCount);
+    EXPECT_EQ(driver::ListEntries(*window, DirectoryComboId).size(), row.shown.directoryCount);
   }
 }
 
@@ -348,7 +344,7 @@ TEST(BadSettingsFile, TheShadowedDuplicatesStayAsTheyWere) {
   MainWindow* window = program.Start();
   ASSERT_NE(window, nullptr);
   window->SearchTextEdit->SetText("changed");
-  driver::Click(*window, CancelId);
+  driver::Click(*window, CancelButtonId);
   driver::ProcessEvents();
   const std::optional<std::string> saved = program.ReadSettingsOnDisk();
   ASSERT_TRUE(saved.has_value());
@@ -391,7 +387,7 @@ TEST(BadSettingsFile, MillionsOfIdleLinesCostMemoryInProportionToTheirBytes) {
   EXPECT_LT(ResidentMegabytes() - before, 200);
 
   window->SearchTextEdit->SetText("saved");
-  driver::Click(*window, CancelId);
+  driver::Click(*window, CancelButtonId);
   driver::ProcessEvents();
   const std::optional<std::string> saved = ReadFile(program.SettingsPath());
   ASSERT_TRUE(saved.has_value());
@@ -412,7 +408,7 @@ TEST(BadSettingsFile, AFileOverSixtyFourMegabytesGivesTheDefaultsAndIsNeverWritt
   ASSERT_NE(window, nullptr);
   ExpectShown(*window, Shown{});
   window->SearchTextEdit->SetText("never written");
-  driver::Click(*window, CancelId);
+  driver::Click(*window, CancelButtonId);
   driver::ProcessEvents();
   ASSERT_EQ(program.Main(), nullptr);
 
@@ -470,7 +466,7 @@ TEST(BadWinIni, TheGridOffersWhatIsReadableAndTheFileIsNeverWritten) {
     Texts offered;
     for (int n = 1; n <= ExtensionCount; ++n) offered.emplace_back(ExtensionTable[n]);
     EXPECT_EQ(offered, row.offered);
-    driver::Click(*window, CancelId);
+    driver::Click(*window, CancelButtonId);
     driver::ProcessEvents();
     ASSERT_EQ(program.Main(), nullptr);
     EXPECT_TRUE(ReadFile(program.WinIniPath()) == row.file);

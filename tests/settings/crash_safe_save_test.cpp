@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/control_ids.h"
 #include "support/program_fixture.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
@@ -33,9 +34,6 @@ extern char** environ;
 namespace driver = platform::TestDriver;
 
 namespace {
-
-constexpr int SearchTextId = 103;
-constexpr int CancelId = 109;
 
 // Set in the child that saves: the Windows directory it works on.
 constexpr const char* SaverVariable = "SEEKPAD_SAVER_WINDIR";
@@ -71,7 +69,7 @@ void RunSaver(const char* windowsDirectory) {
   MainWindow* window = program.Start();
   ASSERT_NE(window, nullptr);
   window->SearchTextEdit->SetText("new");
-  driver::Click(*window, CancelId);
+  driver::Click(*window, CancelButtonId);
   driver::ProcessEvents();
 }
 
@@ -267,7 +265,7 @@ TEST(UnwritableWindowsDirectory, KeepsTheOldFileAndShowsNoError) {
     driver::TakeMessageBoxes();
     EXPECT_EQ(driver::ControlText(*window, SearchTextId), row.fileMode ? "old" : "Target String");
     window->SearchTextEdit->SetText("new");
-    driver::Click(*window, CancelId);
+    driver::Click(*window, CancelButtonId);
     driver::ProcessEvents();
     EXPECT_EQ(program.Main(), nullptr);
     EXPECT_TRUE(driver::TakeMessageBoxes().empty());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/control_ids.h"
 #include "platform/dialog.h"
 #include "platform/window_object.h"
 #include "support/program_fixture.h"
@@ -14,14 +15,6 @@
 namespace driver = platform::TestDriver;
 
 namespace {
-
-constexpr int OptionsId = 110;
-constexpr int NormalId = 702;
-constexpr int MinimizeId = 703;
-constexpr int ExitId = 704;
-constexpr int OkId = 720;
-constexpr int OnId = 711;
-constexpr int OffId = 712;
 
 class OptionsDialogTest : public ::testing::Test {
  protected:
@@ -39,7 +32,7 @@ class OptionsDialogTest : public ::testing::Test {
       ran = true;
       action(dialog);
     });
-    driver::Click(*window, OptionsId);
+    driver::Click(*window, OptionsButtonId);
     driver::ProcessEvents();
     return ran;
   }
@@ -58,10 +51,10 @@ TEST_F(OptionsDialogTest, OpensModallyShowingTheCurrentChoices) {
     int checkedBeep;
   };
   const std::vector<Row> rows = {
-      {AfterLaunchNormal, true, NormalId, OnId},
-      {AfterLaunchMinimize, false, MinimizeId, OffId},
-      {AfterLaunchExit, true, ExitId, OnId},
-      {999, false, ExitId, OffId},  // Any other value shows as Exit.
+      {AfterLaunchNormal, true, NormalRadioId, BeepOnRadioId},
+      {AfterLaunchMinimize, false, MinimizeRadioId, BeepOffRadioId},
+      {AfterLaunchExit, true, ExitRadioId, BeepOnRadioId},
+      {999, false, ExitRadioId, BeepOffRadioId},  // Any other value shows as Exit.
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("AfterLaunchMode " + std::to_string(row.mode));
@@ -72,11 +65,11 @@ TEST_F(OptionsDialogTest, OpensModallyShowingTheCurrentChoices) {
       EXPECT_TRUE(static_cast<platform::Dialog&>(dialog).IsModal());
       EXPECT_EQ(dialog.Parent(), window);
       std::vector<int> checked;
-      for (int id : {NormalId, MinimizeId, ExitId, OnId, OffId}) {
+      for (int id : {NormalRadioId, MinimizeRadioId, ExitRadioId, BeepOnRadioId, BeepOffRadioId}) {
         if (driver::IsChecked(dialog, id)) checked.push_back(id);
       }
       EXPECT_EQ(checked, (std::vector<int>{row.checkedMode, row.checkedBeep}));
-      driver::Click(dialog, OkId);
+      driver::Click(dialog, OptionsOkId);
     });
     EXPECT_TRUE(ran);
     EXPECT_EQ(AfterLaunchMode, row.mode) << "opening and OK change nothing";
@@ -89,16 +82,16 @@ TEST_F(OptionsDialogTest, EveryClickTakesEffectAtOnceAndStays) {
   AfterLaunchMode = AfterLaunchNormal;
   BeepWhenFound = true;
   ASSERT_TRUE(RunOptions([&](platform::WindowObject& dialog) {
-    driver::Click(dialog, MinimizeId);
+    driver::Click(dialog, MinimizeRadioId);
     EXPECT_EQ(AfterLaunchMode, AfterLaunchMinimize) << "while the dialog is still open";
-    EXPECT_FALSE(driver::IsChecked(dialog, NormalId));
-    driver::Click(dialog, ExitId);
+    EXPECT_FALSE(driver::IsChecked(dialog, NormalRadioId));
+    driver::Click(dialog, ExitRadioId);
     EXPECT_EQ(AfterLaunchMode, AfterLaunchExit);
-    driver::Click(dialog, OffId);
+    driver::Click(dialog, BeepOffRadioId);
     EXPECT_FALSE(BeepWhenFound);
-    driver::Click(dialog, OnId);
+    driver::Click(dialog, BeepOnRadioId);
     EXPECT_TRUE(BeepWhenFound);
-    driver::Click(dialog, OffId);
+    driver::Click(dialog, BeepOffRadioId);
     // Closing from the system menu undoes nothing.
     driver::CloseFromSystemMenu(dialog);
   }));
@@ -107,11 +100,11 @@ TEST_F(OptionsDialogTest, EveryClickTakesEffectAtOnceAndStays) {
 
   // Clicking the button that is checked already writes its value again.
   ASSERT_TRUE(RunOptions([&](platform::WindowObject& dialog) {
-    ASSERT_TRUE(driver::IsChecked(dialog, ExitId));
+    ASSERT_TRUE(driver::IsChecked(dialog, ExitRadioId));
     AfterLaunchMode = 555;
-    driver::Click(dialog, ExitId);
+    driver::Click(dialog, ExitRadioId);
     EXPECT_EQ(AfterLaunchMode, AfterLaunchExit);
-    driver::Click(dialog, OkId);
+    driver::Click(dialog, OptionsOkId);
   }));
   EXPECT_FALSE(program.ReadSettings().has_value()) << "the dialog writes no settings file";
 }
@@ -121,14 +114,14 @@ TEST_F(OptionsDialogTest, EnterEndsThroughOkAndEscapeDoesNothing) {
   bool endedByEnter = false;
   ASSERT_TRUE(RunOptions([&](platform::WindowObject& dialog) {
     auto& options = static_cast<platform::Dialog&>(dialog);
-    driver::Click(dialog, MinimizeId);
+    driver::Click(dialog, MinimizeRadioId);
     driver::PressKey(dialog, platform::Key::Escape);
     driver::ProcessEvents();
     runsAfterEscape = options.IsModal();
     if (!runsAfterEscape) return;
     driver::PressKey(dialog, platform::Key::Enter);
     endedByEnter = !options.IsModal();
-    if (!endedByEnter) driver::Click(dialog, OkId);
+    if (!endedByEnter) driver::Click(dialog, OptionsOkId);
   }));
   EXPECT_TRUE(runsAfterEscape) << "Escape ended the dialog";
   EXPECT_TRUE(endedByEnter) << "Enter did not end the dialog";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/control_ids.h"
 #include "platform/windows_constants.h"
 #include "support/program_fixture.h"
 
@@ -17,15 +18,9 @@ namespace {
 
 using Entries = std::vector<std::string>;
 
-constexpr int FileNameId = 101;
-constexpr int FileContentsId = 102;
-constexpr int SearchTextId = 103;
-constexpr int DirectoryId = 105;
-constexpr int RecentFindsId = 107;
-constexpr int CancelId = 109;
-constexpr int TxtId = 301;
-constexpr int BatId = 302;
-constexpr int IniId = 303;
+constexpr int TxtId = ExtensionBoxId(1);
+constexpr int BatId = ExtensionBoxId(2);
+constexpr int IniId = ExtensionBoxId(3);
 
 constexpr const char* WinIni =
     "[Extensions]\ntxt=xdg-open ^.txt\nBat=xdg-open ^.bat\nini=xdg-open ^.ini\n";
@@ -33,14 +28,14 @@ constexpr const char* WinIni =
 std::vector<int> TickedBoxes(const MainWindow& window) {
   std::vector<int> ticked;
   for (int n = 1; n <= ExtensionCount; ++n) {
-    if (driver::IsChecked(window, 300 + n)) ticked.push_back(300 + n);
+    if (driver::IsChecked(window, ExtensionBoxId(n))) ticked.push_back(ExtensionBoxId(n));
   }
   return ticked;
 }
 
 // What the controls and the option variables show after a start.
 struct Loaded {
-  int searchFor = FileNameId;
+  int searchFor = FileNameRadioId;
   std::string searchText = "Target String";
   int afterLaunch = AfterLaunchNormal;
   bool beep = true;
@@ -91,11 +86,11 @@ std::vector<LoadCase> LoadCases() {
       {"empty file", "", Loaded{}},
       {"SearchFor Name", "[Options]\nSearchFor=Name\n", Loaded{}},
       {"SearchFor name in lower case", "[Options]\nSearchFor=name\n",
-       With([](Loaded& l) { l.searchFor = FileContentsId; })},
+       With([](Loaded& l) { l.searchFor = FileContentsRadioId; })},
       {"SearchFor Contents", "[Options]\nSearchFor=Contents\n",
-       With([](Loaded& l) { l.searchFor = FileContentsId; })},
+       With([](Loaded& l) { l.searchFor = FileContentsRadioId; })},
       {"SearchFor empty", "[Options]\nSearchFor=\n",
-       With([](Loaded& l) { l.searchFor = FileContentsId; })},
+       With([](Loaded& l) { l.searchFor = FileContentsRadioId; })},
       {"SearchText", "[Options]\nSearchText=hello world\n",
        With([](Loaded& l) { l.searchText = "hello world"; })},
       {"SearchText longer than 255 is cut", "[Options]\nSearchText=" + longText + "\n",
@@ -183,15 +178,15 @@ TEST(LoadSettings, EachStoredValueSetsTheControls) {
     ASSERT_NE(window, nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 
-    const int other = row.expected.searchFor == FileNameId ? FileContentsId : FileNameId;
+    const int other = row.expected.searchFor == FileNameRadioId ? FileContentsRadioId : FileNameRadioId;
     EXPECT_TRUE(driver::IsChecked(*window, row.expected.searchFor));
     EXPECT_FALSE(driver::IsChecked(*window, other));
     EXPECT_EQ(driver::ControlText(*window, SearchTextId), row.expected.searchText);
     EXPECT_EQ(AfterLaunchMode, row.expected.afterLaunch);
     EXPECT_EQ(BeepWhenFound, row.expected.beep);
     EXPECT_EQ(TickedBoxes(*window), row.expected.ticked);
-    EXPECT_EQ(driver::ListEntries(*window, DirectoryId), row.expected.directories);
-    EXPECT_EQ(driver::ControlText(*window, DirectoryId), row.expected.directories.front());
+    EXPECT_EQ(driver::ListEntries(*window, DirectoryComboId), row.expected.directories);
+    EXPECT_EQ(driver::ControlText(*window, DirectoryComboId), row.expected.directories.front());
     EXPECT_EQ(driver::ListEntries(*window, RecentFindsId), row.expected.recent);
   }
 }
@@ -206,7 +201,7 @@ TEST(SaveSettings, WritesEveryValueInItsFormAndOrder) {
   MainWindow* window = program.Start();
   ASSERT_NE(window, nullptr);
 
-  driver::Click(*window, FileContentsId);
+  driver::Click(*window, FileContentsRadioId);
   driver::Type(*window, SearchTextId, "Some Text");
   driver::Click(*window, IniId);  // Ticked before TXT, saved after it: grid order.
   driver::Click(*window, TxtId);
@@ -214,7 +209,7 @@ TEST(SaveSettings, WritesEveryValueInItsFormAndOrder) {
   window->DirectoryCombo->SetSelIndex(2);
   AfterLaunchMode = AfterLaunchMinimize;
   BeepWhenFound = false;
-  driver::Click(*window, CancelId);
+  driver::Click(*window, CancelButtonId);
   driver::ProcessEvents();
   ASSERT_EQ(program.Main(), nullptr);
 
@@ -294,13 +289,13 @@ TEST(SaveSettings, LeftoverKeysOfALongerSave) {
   MainWindow* window = program.Start();
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(TickedBoxes(*window), (std::vector<int>{TxtId, BatId, IniId}));
-  ASSERT_EQ(driver::ListEntries(*window, DirectoryId), twelve);
+  ASSERT_EQ(driver::ListEntries(*window, DirectoryComboId), twelve);
 
   driver::Click(*window, BatId);  // Two ticked now.
   // Picking the last of twelve: it moves up, and the tenth of the other
   // eleven goes, so eleven entries are written and key 12 keeps its old value.
   window->DirectoryCombo->SetSelIndex(11);
-  driver::Click(*window, CancelId);
+  driver::Click(*window, CancelButtonId);
   driver::ProcessEvents();
 
   const std::optional<std::string> saved = program.ReadSettingsOnDisk();
@@ -321,7 +316,7 @@ TEST(SaveSettings, LeftoverKeysOfALongerSave) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(TickedBoxes(*window), (std::vector<int>{TxtId, IniId}));
   written.push_back("C:\\D11");
-  EXPECT_EQ(driver::ListEntries(*window, DirectoryId), written) << "the leftover is read back";
+  EXPECT_EQ(driver::ListEntries(*window, DirectoryComboId), written) << "the leftover is read back";
 }
 
 TEST(SaveSettings, WithTheTopDirectorySelectedTheHistoryStaysAsLoaded) {
@@ -337,7 +332,7 @@ TEST(SaveSettings, WithTheTopDirectorySelectedTheHistoryStaysAsLoaded) {
   for (std::size_t i = 0; i < stored.size(); ++i) {
     EXPECT_EQ(ProgramFixture::IniValue(*saved, "Directories", std::to_string(i + 1)), stored[i]);
   }
-  EXPECT_EQ(driver::ListEntries(*window, DirectoryId), stored);
+  EXPECT_EQ(driver::ListEntries(*window, DirectoryComboId), stored);
 }
 
 TEST(SaveSettings, KeepsWhatItDoesNotUnderstandInTheFile) {
@@ -348,7 +343,7 @@ TEST(SaveSettings, KeepsWhatItDoesNotUnderstandInTheFile) {
   MainWindow* window = program.Start();
   ASSERT_NE(window, nullptr);
   driver::Type(*window, SearchTextId, "new");
-  driver::Click(*window, CancelId);
+  driver::Click(*window, CancelButtonId);
   driver::ProcessEvents();
 
   const std::optional<std::string> saved = program.ReadSettingsOnDisk();

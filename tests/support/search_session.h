@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../app/control_ids.h"
 #include "../../app/main_window.h"
 #include "../../platform/test_driver.h"
 #include "../../platform/window_object.h"
@@ -35,15 +36,6 @@
 
 namespace search_session {
 
-constexpr int FileNameRadioId = 101;
-constexpr int FileContentsRadioId = 102;
-constexpr int SearchTextId = 103;
-constexpr int DirectoryComboId = 105;
-constexpr int RecentFindsId = 107;
-constexpr int FindButtonId = 108;
-constexpr int ResultsListId = 400;
-constexpr int LaunchButtonId = 401;
-constexpr int ResultsCancelId = 402;
 
 // One request the recorder received: its working directory and its argument.
 struct Launch {
@@ -177,8 +169,8 @@ class SearchSession {
   // Ticks the box that offers an extension (upper case, as the grid shows it).
   void Tick(std::string_view extension) {
     for (int n = 1; n <= ExtensionCount; ++n) {
-      if (ExtensionTable[n] == extension && !platform::TestDriver::IsChecked(*window, 300 + n)) {
-        platform::TestDriver::Click(*window, 300 + n);
+      if (ExtensionTable[n] == extension && !platform::TestDriver::IsChecked(*window, ExtensionBoxId(n))) {
+        platform::TestDriver::Click(*window, ExtensionBoxId(n));
       }
     }
   }
