@@ -25,14 +25,6 @@ namespace {
 constexpr const char* ThreeExtensions =
     "[windows]\nload=\n[Extensions]\ntxt=xdg-open ^.txt\nBat=xdg-open ^.bat\nini=xdg-open ^.ini\n";
 
-std::vector<int> TickedBoxes(const MainWindow& window) {
-  std::vector<int> ticked;
-  for (int n = 1; n <= ExtensionCount; ++n) {
-    if (driver::IsChecked(window, ExtensionBoxId(n))) ticked.push_back(ExtensionBoxId(n));
-  }
-  return ticked;
-}
-
 // The key names of a section of an INI text, in file order.
 std::vector<std::string> KeyNames(const std::string& text, const std::string& section) {
   std::vector<std::string> names;

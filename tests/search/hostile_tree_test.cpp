@@ -28,6 +28,7 @@
 #include "results/history.h"
 #include "search/search_state.h"
 #include "support/search_session.h"
+#include "support/test_helpers.h"
 #include "support/unprivileged.h"
 
 namespace driver = platform::TestDriver;
@@ -245,16 +246,6 @@ Paths Traces(const std::string& root) {
   }
   return traces;
 }
-
-// Ends the test program when a search never returns, rather than leaving it
-// to the test runner's much longer limit.
-class Watchdog {
- public:
-  explicit Watchdog(unsigned seconds) { alarm(seconds); }
-  ~Watchdog() { alarm(0); }
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-};
 
 class HostileTreeTest : public ::testing::Test {
  protected:

@@ -24,6 +24,7 @@
 #include "platform/profile_storage.h"
 #include "platform/windows_constants.h"
 #include "support/program_fixture.h"
+#include "support/test_helpers.h"
 
 namespace driver = platform::TestDriver;
 
@@ -34,15 +35,6 @@ using Texts = std::vector<std::string>;
 
 constexpr const char* ThreeExtensions =
     "[Extensions]\ntxt=xdg-open ^.txt\nini=xdg-open ^.ini\nbat=xdg-open ^.bat\n";
-
-// Ends the test program when a start-up never returns.
-class Watchdog {
- public:
-  explicit Watchdog(unsigned seconds) { alarm(seconds); }
-  ~Watchdog() { alarm(0); }
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-};
 
 std::string Binary(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -70,15 +62,6 @@ std::string Numbered(std::string_view section, int count, std::string_view prefi
   return text;
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 // One line of a file with its line end ("\n", "\r\n" or none).
 struct Line {
   std::string_view text;
@@ -101,23 +84,6 @@ std::vector<Line> Lines(std::string_view bytes) {
     lines.push_back(line);
   }
   return lines;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // The section a header line opens, or nullopt.

@@ -27,6 +27,7 @@
 #include "app/control_ids.h"
 #include "support/program_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_helpers.h"
 #include "support/unprivileged.h"
 
 extern char** environ;
@@ -37,19 +38,6 @@ namespace {
 
 // Set in the child that saves: the Windows directory it works on.
 constexpr const char* SaverVariable = "SEEKPAD_SAVER_WINDIR";
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // The program's temporary files beside SEEKPAD.INI.
 std::vector<std::string> Leftovers(const std::string& directory) {

@@ -25,14 +25,6 @@ constexpr int IniId = ExtensionBoxId(3);
 constexpr const char* WinIni =
     "[Extensions]\ntxt=xdg-open ^.txt\nBat=xdg-open ^.bat\nini=xdg-open ^.ini\n";
 
-std::vector<int> TickedBoxes(const MainWindow& window) {
-  std::vector<int> ticked;
-  for (int n = 1; n <= ExtensionCount; ++n) {
-    if (driver::IsChecked(window, ExtensionBoxId(n))) ticked.push_back(ExtensionBoxId(n));
-  }
-  return ticked;
-}
-
 // What the controls and the option variables show after a start.
 struct Loaded {
   int searchFor = FileNameRadioId;

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "../../app/control_ids.h"
 #include "../../app/main_window.h"
 #include "../../app/program_state.h"
 #include "../../app/search_application.h"
@@ -28,6 +29,7 @@
 #include "../../platform/profile.h"
 #include "../../platform/test_driver.h"
 #include "temp_dir.h"
+#include "test_helpers.h"
 
 class ProgramFixture {
  public:
@@ -147,48 +149,25 @@ class ProgramFixture {
     bool inSection = false;
     while (std::getline(lines, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      const std::string trimmed = Trim(line);
+      const std::string_view trimmed = Trim(line);
       if (!trimmed.empty() && trimmed.front() == '[') {
         const auto close = trimmed.find(']');
-        inSection =
-            close != std::string::npos && SameName(Trim(trimmed.substr(1, close - 1)), section);
+        inSection = close != std::string_view::npos &&
+                    SameName(Trim(trimmed.substr(1, close - 1)), section);
         continue;
       }
       if (!inSection) continue;
       const auto equals = trimmed.find('=');
-      if (equals == std::string::npos) continue;
-      if (SameName(Trim(trimmed.substr(0, equals)), key)) return Trim(trimmed.substr(equals + 1));
+      if (equals == std::string_view::npos) continue;
+      if (SameName(Trim(trimmed.substr(0, equals)), key)) {
+        return std::string(Trim(trimmed.substr(equals + 1)));
+      }
     }
     return std::nullopt;
   }
 
  private:
   void ApplyDrives() const { setenv("SEEKPAD_DRIVES", drives_.c_str(), 1); }
-
-  static void WriteFile(const std::string& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-  }
-  static std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  static std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return "";
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-  }
-  static bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      auto lower = [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-      };
-      if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-  }
 
   TempDir root_;
   std::string driveRoot_;
@@ -198,3 +177,14 @@ class ProgramFixture {
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
   std::unique_ptr<SearchApplication> application_;
 };
+
+// The ids of the extension boxes that are ticked, in grid order.
+inline std::vector<int> TickedBoxes(const MainWindow& window) {
+  std::vector<int> ticked;
+  for (int n = 1; n <= ExtensionCount; ++n) {
+    if (platform::TestDriver::IsChecked(window, ExtensionBoxId(n))) {
+      ticked.push_back(ExtensionBoxId(n));
+    }
+  }
+  return ticked;
+}
