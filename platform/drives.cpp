@@ -57,6 +57,15 @@ DriveTable& Table();
 
 Drive& DriveOf(char letter) { return Table().drives[static_cast<std::size_t>(letter - 'A')]; }
 
+// The drive a DOS path names, or the current one; `rest` is the path after any "X:".
+char SplitDrive(std::string_view path, std::string_view* rest) {
+  const char letter = DriveLetterOf(path);
+  *rest = path;
+  if (letter == 0) return Table().current;
+  rest->remove_prefix(2);
+  return letter;
+}
+
 void CloseLevel(const Level& level) {
   if (!level.lent) close(level.fd);
 }
@@ -340,13 +349,8 @@ std::string HostPathOf(const Drive& drive, std::string_view dosPath) {
 bool ChangeDirectory(std::string_view path) {
   if (path.empty()) return true;
   DriveTable& table = Table();
-  char letter = DriveLetterOf(path);
-  std::string_view rest = path;
-  if (letter != 0) {
-    rest.remove_prefix(2);
-  } else {
-    letter = table.current;
-  }
+  std::string_view rest;
+  const char letter = SplitDrive(path, &rest);
   if (!EnsureOpen(letter)) return false;
   Drive& drive = DriveOf(letter);
   if (rest.empty()) {
@@ -432,14 +436,8 @@ void ReturnDirectory(const LentDirectory& lent) {
 }
 
 int OpenDirectory(std::string_view path, std::size_t* dosPathLength) {
-  DriveTable& table = Table();
-  char letter = DriveLetterOf(path);
-  std::string_view rest = path;
-  if (letter != 0) {
-    rest.remove_prefix(2);
-  } else {
-    letter = table.current;
-  }
+  std::string_view rest;
+  const char letter = SplitDrive(path, &rest);
   if (!EnsureOpen(letter)) return -1;
   Drive& drive = DriveOf(letter);
   if (rest.empty()) {
@@ -467,13 +465,8 @@ bool ExpandPath(std::string_view name, std::span<char> buffer) {
   }
   // Anything else is worked out on the text alone: `.` and `..` folded, the
   // case kept as given.
-  char letter = DriveLetterOf(name);
-  std::string_view rest = name;
-  if (letter != 0) {
-    rest.remove_prefix(2);
-  } else {
-    letter = table.current;
-  }
+  std::string_view rest;
+  const char letter = SplitDrive(name, &rest);
   if (DriveOf(letter).root.empty()) return false;
   std::string expanded = (rest.empty() || !IsSeparator(rest.front()))
                              ? DriveOf(letter).dosPath
@@ -514,14 +507,8 @@ void SplitPath(std::string_view path, std::string* directory, std::string* baseN
 }
 
 std::optional<std::string> HostPath(std::string_view dosPath) {
-  DriveTable& table = Table();
-  char letter = DriveLetterOf(dosPath);
-  std::string_view rest = dosPath;
-  if (letter != 0) {
-    rest.remove_prefix(2);
-  } else {
-    letter = table.current;
-  }
+  std::string_view rest;
+  const char letter = SplitDrive(dosPath, &rest);
   if (!EnsureOpen(letter)) return std::nullopt;
   Drive& drive = DriveOf(letter);
   PathWalk walk(drive, !rest.empty() && IsSeparator(rest.front()));
