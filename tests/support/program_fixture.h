@@ -6,7 +6,7 @@
 //   ProgramFixture program;
 //   program.WriteWinIni("[Extensions]\ntxt=xdg-open ^.txt\n");
 //   MainWindow* window = program.Start();
-//   platform::TestDriver::Click(*window, 109);
+//   platform::TestDriver::Click(*window, CancelButtonId);
 //   std::optional<std::string> ini = program.ReadSettingsOnDisk();
 
 #include <stdlib.h>
