@@ -120,7 +120,9 @@ int QtComboBoxPeer::SetSelIndex(int index) {
     combo_->setCurrentIndex(index);
     std::string bytes = *GetString(index);
     if (field_ != nullptr) {
-      field_->ShowAs(QString::fromUtf8(ToBytes(bytes)), std::move(bytes));
+      // The shown form is made before the bytes move into the field.
+      const QString shown = QString::fromUtf8(ToBytes(bytes));
+      field_->ShowAs(shown, std::move(bytes));
     } else {
       SetTitleBytes(std::move(bytes));
     }

@@ -126,6 +126,12 @@ TEST(StartUp, ShowsTheStoredSettingsWithTheSearchTextSelected) {
   EXPECT_EQ(TickedBoxes(*window), std::vector<int>{302});
   EXPECT_EQ(AfterLaunchMode, AfterLaunchMinimize);
   EXPECT_FALSE(BeepWhenFound);
+  // The field shows the entry too: what the user types goes on from it.
+  driver::PressKey(*window, platform::Key::Tab);
+  ASSERT_EQ(driver::FocusedControlId(*window), DirectoryComboId);
+  driver::PressKey(*window, platform::Key::Right);
+  driver::Type(*window, DirectoryComboId, "\\SUB");
+  EXPECT_EQ(window->DirectoryCombo->GetText(), "C:\\DOCS\\SUB");
 }
 
 TEST(StartUp, AnEmptySavedSearchTextIsFocusedWithNothingSelected) {
