@@ -1,9 +1,9 @@
-#include "about_dialog.h"
+#include "about/about_dialog.h"
 
 #include <array>
 #include <string_view>
 
-#include "../app/control_ids.h"
+#include "app/control_ids.h"
 
 namespace {
 

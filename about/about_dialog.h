@@ -1,8 +1,8 @@
 #pragma once
 // The modal about box.
 
-#include "../platform/dialog.h"
-#include "about_text_edit.h"
+#include "about/about_text_edit.h"
+#include "platform/core/dialog.h"
 
 class AboutDialog : public platform::Dialog {
  public:

@@ -1,6 +1,6 @@
-#include "about_text_edit.h"
+#include "about/about_text_edit.h"
 
-#include "../platform/windows_constants.h"
+#include "platform/core/windows_constants.h"
 
 AboutTextEdit::AboutTextEdit(platform::WindowObject* parent, int id, int textLength)
     : platform::Edit(parent, id, textLength) {

@@ -2,12 +2,12 @@
 
 #include <string_view>
 
-#include "../platform/profile.h"
-#include "../platform/windows_constants.h"
-#include "../search/text_matching.h"
-#include "control_ids.h"
-#include "main_window.h"
-#include "search_application.h"
+#include "app/control_ids.h"
+#include "app/main_window.h"
+#include "app/search_application.h"
+#include "platform/core/profile.h"
+#include "platform/core/windows_constants.h"
+#include "search/text_matching.h"
 
 namespace {
 

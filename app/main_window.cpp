@@ -1,17 +1,17 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
 #include <algorithm>
 #include <array>
 
-#include "../about/about_dialog.h"
-#include "../platform/application.h"
-#include "../platform/profile.h"
-#include "../platform/window_services.h"
-#include "../platform/windows_constants.h"
-#include "../results/launch.h"
-#include "../settings/options_dialog.h"
-#include "control_ids.h"
-#include "search_application.h"
+#include "about/about_dialog.h"
+#include "app/control_ids.h"
+#include "app/search_application.h"
+#include "platform/core/application.h"
+#include "platform/core/profile.h"
+#include "platform/core/window_services.h"
+#include "platform/core/windows_constants.h"
+#include "results/launch.h"
+#include "settings/options_dialog.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <span>
 #include <string_view>
 
-#include "../platform/check_box.h"
-#include "../platform/dialog_window.h"
-#include "../platform/edit.h"
-#include "../platform/list_control.h"
-#include "program_state.h"
+#include "app/program_state.h"
+#include "platform/core/check_box.h"
+#include "platform/core/dialog_window.h"
+#include "platform/core/edit.h"
+#include "platform/core/list_control.h"
 
 class ResultsDialog;
 

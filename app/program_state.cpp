@@ -1,4 +1,4 @@
-#include "program_state.h"
+#include "app/program_state.h"
 
 int AfterLaunchMode = AfterLaunchNormal;
 bool BeepWhenFound = true;

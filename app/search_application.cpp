@@ -1,8 +1,8 @@
-#include "search_application.h"
+#include "app/search_application.h"
 
 #include <array>
 
-#include "main_window.h"
+#include "app/main_window.h"
 
 MainWindow* TheMainWindow = nullptr;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The application object of Seekpad.
 
-#include "../platform/application.h"
+#include "platform/core/application.h"
 
 class MainWindow;
 

@@ -30,14 +30,16 @@ struct Random {
   std::uint64_t Below(std::uint64_t n) { return Next() % n; }
 };
 
-const char* const kExtensions[] = {"txt", "c", "h", "md", "log", "dat", "html", "ini", "py", "cpp", "json", "csv"};
+const char* const kExtensions[] = {"txt",  "c",   "h",  "md",  "log",  "dat",
+                                   "html", "ini", "py", "cpp", "json", "csv"};
 // Weights out of 100: about a quarter of the files are .txt.
 const int kWeights[] = {26, 10, 8, 8, 8, 8, 6, 5, 6, 6, 5, 4};
 
-const char* const kWords[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf",
-                              "hotel", "india", "juliet", "kilo", "lima", "mike", "november",
-                              "oscar", "papa", "quebec", "romeo", "sierra", "tango", "uniform",
-                              "victor", "whiskey", "xray", "yankee", "zulu", "the", "of", "and"};
+const char* const kWords[] = {"alpha",  "bravo",    "charlie", "delta",  "echo",    "foxtrot",
+                              "golf",   "hotel",    "india",   "juliet", "kilo",    "lima",
+                              "mike",   "november", "oscar",   "papa",   "quebec",  "romeo",
+                              "sierra", "tango",    "uniform", "victor", "whiskey", "xray",
+                              "yankee", "zulu",     "the",     "of",     "and"};
 
 void MakeText(Random& random, std::string& out, std::size_t size) {
   out.clear();

@@ -24,9 +24,9 @@
 #include "app/main_window.h"
 #include "app/program_state.h"
 #include "app/search_application.h"
-#include "platform/drives.h"
-#include "platform/test_driver.h"
-#include "platform/windows_constants.h"
+#include "platform/core/drives.h"
+#include "platform/core/windows_constants.h"
+#include "platform/testing/test_driver.h"
 #include "results/results_dialog.h"
 
 namespace {
@@ -52,12 +52,18 @@ int main(int argc, char** argv) {
       continue;
     }
     if (i + 1 >= argc) return Usage();
-    if (option == "--mode") mode = argv[i + 1];
-    else if (option == "--text") text = argv[i + 1];
-    else if (option == "--dir") dir = argv[i + 1];
-    else if (option == "--tick") tick = argv[i + 1];
-    else if (option == "--runs") runs = std::atoi(argv[i + 1]);
-    else return Usage();
+    if (option == "--mode")
+      mode = argv[i + 1];
+    else if (option == "--text")
+      text = argv[i + 1];
+    else if (option == "--dir")
+      dir = argv[i + 1];
+    else if (option == "--tick")
+      tick = argv[i + 1];
+    else if (option == "--runs")
+      runs = std::atoi(argv[i + 1]);
+    else
+      return Usage();
   }
   if ((mode != "name" && mode != "contents") || runs < 1) return Usage();
 

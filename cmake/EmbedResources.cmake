@@ -31,7 +31,7 @@ endif()
 
 # Script mode: write the source.
 set(body "// Generated from the files of resources/ at build time; do not edit.\n")
-string(APPEND body "#include \"platform/embedded_resources.h\"\n\n")
+string(APPEND body "#include \"platform/core/embedded_resources.h\"\n\n")
 string(APPEND body "#include <array>\n#include <cstddef>\n\nnamespace platform {\nnamespace {\n\n")
 set(table "")
 set(index 0)

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/profile_file.h"
+#include "platform/core/profile_file.h"
 
 namespace {
 

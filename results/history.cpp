@@ -1,4 +1,4 @@
-#include "history.h"
+#include "results/history.h"
 
 void AddToHistory(std::string_view text, platform::ListControl& list, int limit) {
   // An entry that moves up into the place of a removed one is examined too.

@@ -1,19 +1,19 @@
 // Launching a list's selected entry through the shell, and what follows.
 
-#include "launch.h"
+#include "results/launch.h"
 
 #include <array>
 #include <charconv>
 #include <optional>
 
-#include "../app/control_ids.h"
-#include "../app/main_window.h"
-#include "../app/search_application.h"
-#include "../platform/shell.h"
-#include "../platform/window_services.h"
-#include "../platform/windows_constants.h"
-#include "history.h"
-#include "results_dialog.h"
+#include "app/control_ids.h"
+#include "app/main_window.h"
+#include "app/search_application.h"
+#include "platform/core/shell.h"
+#include "platform/core/window_services.h"
+#include "platform/core/windows_constants.h"
+#include "results/history.h"
+#include "results/results_dialog.h"
 
 const std::array<std::string_view, 33> ShellErrorTexts = {
     "0",

@@ -1,11 +1,11 @@
 // The results window: the list of one search's paths and its two buttons.
 
-#include "results_dialog.h"
+#include "results/results_dialog.h"
 
-#include "../app/control_ids.h"
-#include "../platform/window_services.h"
-#include "../platform/windows_constants.h"
-#include "launch.h"
+#include "app/control_ids.h"
+#include "platform/core/window_services.h"
+#include "platform/core/windows_constants.h"
+#include "results/launch.h"
 
 ResultsDialog::ResultsDialog(platform::WindowObject* parent, std::string_view templateName)
     : platform::DialogWindow(parent, templateName),

@@ -9,7 +9,7 @@ packages=(
   xvfb xauth x11-utils xdotool fonts-dejavu-core
   libxcb1-dev libx11-dev libxfixes-dev
   util-linux procps
-  clang libclang-rt-14-dev llvm
+  clang clang-format libclang-rt-14-dev llvm
   binutils-mingw-w64-x86-64  # a resource compiler, to check resources/seekpad.rc against
 )
 

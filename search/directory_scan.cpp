@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "../app/main_window.h"
-#include "../platform/directory_search.h"
-#include "../platform/drives.h"
-#include "search_state.h"
+#include "app/main_window.h"
+#include "platform/core/directory_search.h"
+#include "platform/core/drives.h"
+#include "search/search_state.h"
 
 std::array<std::unique_ptr<char[]>, MaxFound> FoundFiles;
 std::int16_t FoundCount = 0;

@@ -6,16 +6,16 @@
 #include <charconv>
 #include <cstring>
 
-#include "../app/main_window.h"
-#include "../platform/application.h"
-#include "../platform/drives.h"
-#include "../platform/window_services.h"
-#include "../platform/windows_constants.h"
-#include "../results/history.h"
-#include "../results/results_dialog.h"
-#include "directory_valid.h"
-#include "search_state.h"
-#include "text_matching.h"
+#include "app/main_window.h"
+#include "platform/core/application.h"
+#include "platform/core/drives.h"
+#include "platform/core/window_services.h"
+#include "platform/core/windows_constants.h"
+#include "results/history.h"
+#include "results/results_dialog.h"
+#include "search/directory_valid.h"
+#include "search/search_state.h"
+#include "search/text_matching.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The matchers and their preparation: ASCII upper-casing, the shift table of
 // the contents search, the name test and the block-by-block contents test.
 
-#include "text_matching.h"
+#include "search/text_matching.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 
-#include "../app/main_window.h"
-#include "../platform/file_reader.h"
-#include "../platform/window_services.h"
+#include "app/main_window.h"
+#include "platform/core/file_reader.h"
+#include "platform/core/window_services.h"
 
 std::array<std::int16_t, 256> SkipTable{};
 

@@ -1,8 +1,8 @@
-#include "options_dialog.h"
+#include "settings/options_dialog.h"
 
-#include "../app/control_ids.h"
-#include "../app/program_state.h"
-#include "../platform/windows_constants.h"
+#include "app/control_ids.h"
+#include "app/program_state.h"
+#include "platform/core/windows_constants.h"
 
 OptionsDialog::OptionsDialog(platform::WindowObject* parent, std::string_view templateName)
     : platform::Dialog(parent, templateName),

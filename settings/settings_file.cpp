@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "../app/main_window.h"
-#include "../platform/profile.h"
-#include "../platform/windows_constants.h"
-#include "../results/history.h"
+#include "app/main_window.h"
+#include "platform/core/profile.h"
+#include "platform/core/windows_constants.h"
+#include "results/history.h"
 
 namespace {
 

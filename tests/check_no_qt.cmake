@@ -1,6 +1,6 @@
 # Fails when a file of a program folder includes a Qt header.
 set(found "")
-foreach(folder app search results settings about)
+foreach(folder app search results settings about platform/core)
   file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
   foreach(f ${files})
     file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|qt|Qt)")

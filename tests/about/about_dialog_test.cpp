@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/dialog.h"
-#include "platform/window_object.h"
-#include "platform/windows_constants.h"
-#include "support/program_fixture.h"
-#include "support/temp_dir.h"
+#include "platform/core/dialog.h"
+#include "platform/core/window_object.h"
+#include "platform/core/windows_constants.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace driver = platform::TestDriver;
 

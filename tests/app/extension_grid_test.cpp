@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/check_box.h"
-#include "platform/window_object.h"
-#include "support/program_fixture.h"
+#include "platform/core/check_box.h"
+#include "platform/core/window_object.h"
+#include "tests/support/program_fixture.h"
 
 namespace driver = platform::TestDriver;
 

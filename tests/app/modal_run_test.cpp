@@ -9,15 +9,14 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/dialog.h"
-#include "support/search_session.h"
+#include "platform/core/dialog.h"
+#include "tests/support/search_session.h"
 
 namespace {
 
 namespace driver = platform::TestDriver;
 using search_session::Mode;
 using search_session::SearchSession;
-
 
 TEST(ModalRun, TheMainWindowIgnoresClicksWhileAResultsWindowStaysUsable) {
   struct Row {

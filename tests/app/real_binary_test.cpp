@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string>
 
-#include "platform/dialog_template.h"
-#include "support/program_fixture.h"
-#include "support/temp_dir.h"
-#include "support/xvfb.h"
+#include "platform/core/dialog_template.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
 
 TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
   if (!HaveCommand("xvfb-run") || !HaveCommand("xdotool")) {

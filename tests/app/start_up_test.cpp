@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/window_class.h"
-#include "platform/window_object.h"
-#include "platform/windows_constants.h"
+#include "platform/core/window_class.h"
+#include "platform/core/window_object.h"
+#include "platform/core/windows_constants.h"
 #include "search/text_matching.h"
-#include "support/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace driver = platform::TestDriver;
 
@@ -90,7 +90,8 @@ TEST(StartUp, FirstStartOnAFreshMachineShowsTheDefaults) {
   ASSERT_GE(expected.size(), 3u);
   if (expected.size() > MaxExtensions) expected.resize(MaxExtensions);
   std::vector<std::string> titles;
-  for (int n = 1; n <= ExtensionCount; ++n) titles.push_back(driver::ControlText(*window, ExtensionBoxId(n)));
+  for (int n = 1; n <= ExtensionCount; ++n)
+    titles.push_back(driver::ControlText(*window, ExtensionBoxId(n)));
   EXPECT_EQ(titles, expected);
   EXPECT_TRUE(TickedBoxes(*window).empty());
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/profile.h"
-#include "support/temp_dir.h"
-#include "window_fixture.h"
+#include "platform/core/profile.h"
+#include "tests/platform/window_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace windowtest {
 namespace {
@@ -117,7 +117,8 @@ TEST1 ICON "seekpad.ico"
   }();
   platform::UseResources(&broken);
   struct BrokenIconWindow : TestWindow {
-    explicit BrokenIconWindow(Log& log) : TestWindow(nullptr, "MAIN", log, "TestBrokenIcon", "TEST1") {}
+    explicit BrokenIconWindow(Log& log)
+        : TestWindow(nullptr, "MAIN", log, "TestBrokenIcon", "TEST1") {}
   };
   struct BrokenIconApplication : platform::Application {
     explicit BrokenIconApplication(Log& log) : platform::Application("Broken"), log_(log) {}
@@ -143,8 +144,8 @@ TEST(NoDisplay, OneLineOnStandardErrorAndStatusOne) {
   }
   const std::string command =
       "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM SEEKPAD_NO_DISPLAY_CHILD=1 "
-      "/proc/" + std::to_string(getpid()) +
-      "/exe --gtest_filter=NoDisplay.* 2>&1 >/dev/null";
+      "/proc/" +
+      std::to_string(getpid()) + "/exe --gtest_filter=NoDisplay.* 2>&1 >/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
@@ -157,7 +158,8 @@ TEST(NoDisplay, OneLineOnStandardErrorAndStatusOne) {
 
   // A display that cannot be reached is no display either.
   pipe = popen(("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 SEEKPAD_NO_DISPLAY_CHILD=1 "
-                "/proc/" + std::to_string(getpid()) + "/exe --gtest_filter=NoDisplay.* 2>&1 >/dev/null")
+                "/proc/" +
+                std::to_string(getpid()) + "/exe --gtest_filter=NoDisplay.* 2>&1 >/dev/null")
                    .c_str(),
                "r");
   ASSERT_NE(pipe, nullptr);

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "window_fixture.h"
+#include "tests/platform/window_fixture.h"
 
 namespace windowtest {
 namespace {
@@ -45,7 +45,8 @@ TEST_F(ControlsTest, TextsKeepTheProgramsBytesUntilTheUserEditsThem) {
   combo_->InsertString(Latin1Path, 0);
   combo_->SetSelIndex(0);
   EXPECT_EQ(list_->GetString(0), Latin1Path);
-  EXPECT_EQ(driver::ListEntries(*window_, History), (std::vector<std::string>{std::string(Latin1Path)}));
+  EXPECT_EQ(driver::ListEntries(*window_, History),
+            (std::vector<std::string>{std::string(Latin1Path)}));
   EXPECT_EQ(combo_->GetText(), Latin1Path) << "the entry's bytes, not its shown form";
   list_->SetSelIndex(0);
   std::array<char, 256> buffer{};
@@ -135,18 +136,17 @@ TEST_F(ControlsTest, PastedAndDroppedTextIsCutToTheLimit) {
        "one\r\ntwo\r\nt"},
       {"multi-line paste of a line break that just fits", TextField, Way::Paste, 6, "abc", false,
        "\nd", "abc\r\n"},
-      {"multi-line paste of a line break that does not fit", TextField, Way::Paste, 5, "abc",
-       false, "\nd", "abc"},
+      {"multi-line paste of a line break that does not fit", TextField, Way::Paste, 5, "abc", false,
+       "\nd", "abc"},
       {"multi-line paste of two-byte letters", TextField, Way::Paste, 6, "a", false,
        "\xc3\xa9\xc3\xa9\xc3\xa9", "a\xc3\xa9\xc3\xa9"},
-      {"multi-line paste over the whole text", TextField, Way::Paste, 6, "abcde", true,
-       "123456789", "12345"},
+      {"multi-line paste over the whole text", TextField, Way::Paste, 6, "abcde", true, "123456789",
+       "12345"},
       {"multi-line drop", TextField, Way::Drop, 6, "ab", false, "cdefgh", "abcde"},
       // A text the program put in may exceed the limit; nothing may be added to it.
       {"single-line field over its limit", LineField, Way::Paste, 4, "abcdef", false, "x",
        "abcdef"},
-      {"multi-line field over its limit", TextField, Way::Paste, 4, "abcdef", false, "x",
-       "abcdef"},
+      {"multi-line field over its limit", TextField, Way::Paste, 4, "abcdef", false, "x", "abcdef"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -212,13 +212,17 @@ TEST_F(ControlsTest, SelectionAndReplacementCountBytes) {
   EXPECT_EQ(driver::Selection(*window_, TextField), std::make_pair(0, 5));
   edit_->SetSelection(2, 3);
   edit_->ReplaceSelection("a");
-  EXPECT_EQ(edit_->GetText(), "\xc3\xa9" "a\xc3\xa9");
+  EXPECT_EQ(edit_->GetText(),
+            "\xc3\xa9"
+            "a\xc3\xa9");
   EXPECT_EQ(driver::Selection(*window_, TextField), std::make_pair(3, 3));
   // With an empty selection at the end, replacing appends.
   edit_->SetSelection(5, 5);
   edit_->ReplaceSelection("!");
   edit_->ReplaceSelection("?");
-  EXPECT_EQ(edit_->GetText(), "\xc3\xa9" "a\xc3\xa9!?");
+  EXPECT_EQ(edit_->GetText(),
+            "\xc3\xa9"
+            "a\xc3\xa9!?");
 
   // The selection survives a click elsewhere: typing afterwards replaces it.
   edit_->SetSelection(0, edit_->GetTextLength());
@@ -311,7 +315,8 @@ TEST_F(ControlsTest, CheckStatesFollowClicksAndTheProgram) {
 // An edit control type that answers WM_SETFOCUS and WM_SETCURSOR with nothing.
 class QuietEdit : public platform::Edit {
  public:
-  QuietEdit(platform::WindowObject* parent, int id, int length) : platform::Edit(parent, id, length) {
+  QuietEdit(platform::WindowObject* parent, int id, int length)
+      : platform::Edit(parent, id, length) {
     BindMessageResponse(platform::WM_SETFOCUS, &QuietEdit::Ignore);
     BindMessageResponse(platform::WM_SETCURSOR, &QuietEdit::Ignore);
   }

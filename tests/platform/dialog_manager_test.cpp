@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "window_fixture.h"
+#include "tests/platform/window_fixture.h"
 
 namespace windowtest {
 namespace {

@@ -1,6 +1,6 @@
 // Directory search over real entries of every kind.
 
-#include "platform/directory_search.h"
+#include "platform/core/directory_search.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "drive_fixture.h"
-#include "platform/drives.h"
-#include "platform/virtual_mounts.h"
+#include "platform/core/drives.h"
+#include "platform/core/virtual_mounts.h"
+#include "tests/platform/drive_fixture.h"
 
 namespace {
 
@@ -128,17 +128,16 @@ TEST_F(DirectorySearchTest, AttributesOfEveryKindInListingOrder) {
       {"sub", FA_DIREC},         {".hiddendir", FA_DIREC | FA_HIDDEN},
       {"pipe", FA_SYSTEM},       {"loop", FA_SYSTEM},
       {"tofile", FA_ARCH},       {"todir", FA_SYSTEM},
-      {"dangling", FA_SYSTEM},  {"note:1.txt", FA_ARCH},
+      {"dangling", FA_SYSTEM},   {"note:1.txt", FA_ARCH},
   };
   if (hasSocket) expected["sock"] = FA_SYSTEM;
 
   std::vector<Found> found = Search("*.*", AllEntries);
   // Names a DOS path cannot hold are left out: control characters, a
   // backslash, a leading drive.
-  EXPECT_EQ(Names(found), ExpectedOrder(cRoot,
-                                        {"bad\nname", "tab\tname", "back\\slash.txt", "z:",
-                                         "c:drive.txt"},
-                                        false));
+  EXPECT_EQ(Names(found),
+            ExpectedOrder(cRoot, {"bad\nname", "tab\tname", "back\\slash.txt", "z:", "c:drive.txt"},
+                          false));
   for (const Found& f : found) {
     SCOPED_TRACE(f.name);
     ASSERT_TRUE(expected.count(f.name));
@@ -197,9 +196,12 @@ TEST_F(DirectorySearchTest, PatternsAndMasks) {
   const Row rows[] = {
       {"*.*", 0, plainFiles},
       {"*", 0, plainFiles},
-      {"*.*", FA_HIDDEN,
+      {"*.*",
+       FA_HIDDEN,
        {"plain.txt", "readonly.txt", "noextension", "tofile", "note:1.txt", ".hidden"}},
-      {"*.*", FA_DIREC, {"plain.txt", "readonly.txt", "noextension", "tofile", "note:1.txt", "sub"}},
+      {"*.*",
+       FA_DIREC,
+       {"plain.txt", "readonly.txt", "noextension", "tofile", "note:1.txt", "sub"}},
       {"*.TXT", AllEntries, {"plain.txt", "readonly.txt", "note:1.txt"}},
       {"?lain.*", AllEntries, {"plain.txt"}},
       {"noext*.*", AllEntries, {"noextension"}},

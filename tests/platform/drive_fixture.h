@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/drives.h"
-#include "support/temp_dir.h"
+#include "platform/core/drives.h"
+#include "tests/support/temp_dir.h"
 
 // The exit status RunUnprivileged gives when it cannot switch users.
 inline constexpr int CannotSwitchUser = 77;

@@ -1,6 +1,6 @@
 // Drives, current directories and DOS paths over a temporary tree.
 
-#include "platform/drives.h"
+#include "platform/core/drives.h"
 
 #include <array>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "drive_fixture.h"
+#include "tests/platform/drive_fixture.h"
 
 namespace {
 

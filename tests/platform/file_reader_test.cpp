@@ -1,6 +1,6 @@
 // Reading files by blocks relative to the current directory.
 
-#include "platform/file_reader.h"
+#include "platform/core/file_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "drive_fixture.h"
-#include "platform/directory_search.h"
-#include "platform/drives.h"
+#include "platform/core/directory_search.h"
+#include "platform/core/drives.h"
+#include "tests/platform/drive_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "window_fixture.h"
+#include "tests/platform/window_fixture.h"
 
 namespace windowtest {
 namespace {
@@ -26,10 +26,10 @@ TEST_F(WindowTest, AModalRunBlocksItsOwnerButNotTheOwnersOtherWindows) {
   bool blocked = false;
   driver::WhenModal([&](platform::WindowObject& running) {
     blocked = driver::IsBlockedByModal(*main);
-    driver::Click(*main, GoButton);         // Takes no input.
+    driver::Click(*main, GoButton);  // Takes no input.
     driver::PressKey(*main, platform::Key::Enter);
-    driver::CloseFromSystemMenu(*main);     // Cannot be closed meanwhile.
-    driver::Click(*owned, LaunchButton);    // Stays usable.
+    driver::CloseFromSystemMenu(*main);   // Cannot be closed meanwhile.
+    driver::Click(*owned, LaunchButton);  // Stays usable.
     driver::Click(running, ModalRadioB);
     driver::Click(running, ModalOk);
   });

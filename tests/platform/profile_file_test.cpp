@@ -1,7 +1,7 @@
 // The in-memory profile file: Windows lookup rules, updates that keep every
 // other byte, and values that read back as written.
 
-#include "platform/profile_file.h"
+#include "platform/core/profile_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The profile services on real files in a temporary Windows directory.
 
-#include "platform/profile.h"
+#include "platform/core/profile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
-#include "support/temp_dir.h"
-#include "support/unprivileged.h"
+#include "platform/core/drives.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace platform {
 namespace {

@@ -16,8 +16,8 @@
 #include <tuple>
 #include <vector>
 
-#include "support/xvfb.h"
-#include "window_fixture.h"
+#include "tests/platform/window_fixture.h"
+#include "tests/support/xvfb.h"
 
 // Xlib's macros (None, Status, Bool) would clash with the names above: it comes last.
 #include <X11/Xatom.h>
@@ -89,8 +89,8 @@ class XServer {
     std::vector<unsigned long> pixels;
     if (area.width <= 0 || area.height <= 0) return pixels;
     XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
-                              static_cast<unsigned>(area.width),
-                              static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+                              static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                              AllPlanes, ZPixmap);
     if (image == nullptr) return pixels;
     for (int y = 0; y < area.height; ++y) {
       for (int x = 0; x < area.width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
@@ -220,7 +220,8 @@ void OpenAnOwnedWindowOverAnother() {
 // Runs the current test again, in a process of its own under a new X
 // server, where IsOnTheRealDisplay() holds.
 void RunAgainOnTheRealDisplay() {
-  if (!HaveCommand("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing (scripts/setup.sh installs it)";
+  if (!HaveCommand("xvfb-run"))
+    GTEST_SKIP() << "xvfb-run is missing (scripts/setup.sh installs it)";
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const XvfbOutcome run = RunUnderXvfb(
       "env QT_QPA_PLATFORM=xcb SEEKPAD_REAL_DISPLAY_CHILD=1 /proc/" + std::to_string(getpid()) +

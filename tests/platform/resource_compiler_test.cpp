@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dialog_template.h"
-#include "support/temp_dir.h"
+#include "platform/core/dialog_template.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dialog_template.h"
-#include "platform/embedded_resources.h"
+#include "platform/core/dialog_template.h"
+#include "platform/core/embedded_resources.h"
 #include "resources/window_styles.h"
 
 namespace platform {

@@ -2,7 +2,7 @@
 // and then the window's response for its id; a command without a control
 // reaches the command responses only.
 
-#include "window_fixture.h"
+#include "tests/platform/window_fixture.h"
 
 namespace windowtest {
 namespace {

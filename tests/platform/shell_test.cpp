@@ -1,7 +1,7 @@
 // ShellExecute starting real programs: a recorder script writes down the
 // arguments and the working directory it was started with.
 
-#include "platform/shell.h"
+#include "platform/core/shell.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/drives.h"
-#include "platform/profile.h"
-#include "support/temp_dir.h"
-#include "support/unprivileged.h"
+#include "platform/core/drives.h"
+#include "platform/core/profile.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace platform {
 namespace {

@@ -1,12 +1,12 @@
 // Byte offsets against shown positions: the mapping agrees with the way Qt
 // decodes the program's bytes for display, valid UTF-8 or not.
 
+#include "platform/core/shown_text.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <string>
-
-#include "platform/shown_text.h"
 
 namespace platform {
 namespace {
@@ -25,7 +25,9 @@ TEST(ShownText, AgreesWithQtsDecodingOfEveryPrefix) {
       {"two- and three-byte letters", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac"},
       {"a letter outside the basic plane", "a\xf0\x9f\x98\x80z"},
       {"Latin-1 bytes", "Caf\xe9 na\xefve"},
-      {"a truncated sequence before ASCII", "\xe2\x82" "A"},
+      {"a truncated sequence before ASCII",
+       "\xe2\x82"
+       "A"},
       {"a truncated sequence at the end", "ab\xf0\x9f\x98"},
       {"overlong and surrogate forms", "\xc0\x80\xed\xa0\x80\xe0\x80\x80"},
       {"lone continuation bytes", "\x80\xbfx"},
@@ -46,7 +48,8 @@ TEST(ShownText, AgreesWithQtsDecodingOfEveryPrefix) {
     }
     // An offset inside a letter stands before it.
     for (int offset = 0; offset <= size; ++offset) {
-      EXPECT_LE(ByteOffsetOfPosition(c.bytes, ShownPosition(c.bytes, offset, false), false), offset);
+      EXPECT_LE(ByteOffsetOfPosition(c.bytes, ShownPosition(c.bytes, offset, false), false),
+                offset);
     }
   }
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "window_fixture.h"
+#include "tests/platform/window_fixture.h"
 
 namespace windowtest {
 namespace {
@@ -79,7 +79,8 @@ TEST_F(TemplatesTest, EveryTextFitsItsControl) {
       auto* text = new platform::Edit(dialog, 602, 2048);
       driver::Post([text] {
         text->ReplaceSelection(
-            "Seekpad helps you find and launch files on your computer's fixed and floppy disks.\r\n\r\n"
+            "Seekpad helps you find and launch files on your computer's fixed and floppy "
+            "disks.\r\n\r\n"
             "More text follows here.");
       });
     }

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/check_box.h"
-#include "platform/dialog.h"
-#include "platform/dialog_template.h"
-#include "platform/dialog_window.h"
-#include "platform/edit.h"
-#include "platform/embedded_resources.h"
-#include "platform/list_control.h"
-#include "platform/test_driver.h"
-#include "platform/window_services.h"
-#include "platform/windows_constants.h"
+#include "platform/core/application.h"
+#include "platform/core/check_box.h"
+#include "platform/core/dialog.h"
+#include "platform/core/dialog_template.h"
+#include "platform/core/dialog_window.h"
+#include "platform/core/edit.h"
+#include "platform/core/embedded_resources.h"
+#include "platform/core/list_control.h"
+#include "platform/core/window_services.h"
+#include "platform/core/windows_constants.h"
+#include "platform/testing/test_driver.h"
 
 namespace windowtest {
 
@@ -124,7 +124,7 @@ TEST1 ICON "seekpad.ico"
 
 // Parses a script with the shipped style header and icon at hand.
 inline platform::ResourceSet ParseTestResources(std::string_view script,
-                                               std::map<std::string, std::string> files = {}) {
+                                                std::map<std::string, std::string> files = {}) {
   files.emplace("window_styles.h", std::string(*platform::EmbeddedResourceFile("window_styles.h")));
   files.emplace("seekpad.ico", std::string(*platform::EmbeddedResourceFile("seekpad.ico")));
   platform::ParseResult parsed = platform::ParseResourceScript(
@@ -158,7 +158,9 @@ class LoggingButton : public platform::Control {
  public:
   LoggingButton(platform::WindowObject* parent, int id, Log& log)
       : platform::Control(parent, id, platform::ControlKind::Button), log_(log) {}
-  void ControlNotification(Message& message) override { log_.push_back(Entry("control ", message)); }
+  void ControlNotification(Message& message) override {
+    log_.push_back(Entry("control ", message));
+  }
 
  private:
   Log& log_;

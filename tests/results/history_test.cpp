@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "support/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace {
 
 using Entries = std::vector<std::string>;
-
 
 Entries Numbered(int count) {
   Entries entries;

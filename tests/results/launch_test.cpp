@@ -2,7 +2,6 @@
 // asked to open, the recent-files list, the after-launch modes from a results
 // window and from the recent-files list, and failed launches.
 
-#include "app/control_ids.h"
 #include "results/launch.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
-#include "platform/shell.h"
-#include "platform/windows_constants.h"
+#include "app/control_ids.h"
+#include "platform/core/drives.h"
+#include "platform/core/shell.h"
+#include "platform/core/windows_constants.h"
 #include "results/results_dialog.h"
-#include "support/search_session.h"
+#include "tests/support/search_session.h"
 
 namespace driver = platform::TestDriver;
 using namespace search_session;

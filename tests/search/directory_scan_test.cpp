@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
-#include "platform/window_services.h"
+#include "platform/core/drives.h"
+#include "platform/core/window_services.h"
 #include "search/search_state.h"
-#include "support/search_session.h"
+#include "tests/support/search_session.h"
 
 namespace driver = platform::TestDriver;
 using namespace search_session;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
-#include "platform/windows_constants.h"
+#include "platform/core/drives.h"
+#include "platform/core/windows_constants.h"
 #include "results/results_dialog.h"
 #include "search/search_state.h"
-#include "support/search_session.h"
+#include "tests/support/search_session.h"
 
 namespace driver = platform::TestDriver;
 using namespace search_session;

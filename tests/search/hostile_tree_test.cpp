@@ -24,12 +24,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/drives.h"
+#include "platform/core/drives.h"
 #include "results/history.h"
 #include "search/search_state.h"
-#include "support/search_session.h"
-#include "support/test_helpers.h"
-#include "support/unprivileged.h"
+#include "tests/support/search_session.h"
+#include "tests/support/test_helpers.h"
+#include "tests/support/unprivileged.h"
 
 namespace driver = platform::TestDriver;
 using namespace search_session;

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/drives.h"
+#include "platform/core/drives.h"
 #include "search/directory_valid.h"
-#include "support/search_session.h"
+#include "tests/support/search_session.h"
 
 namespace driver = platform::TestDriver;
 using search_session::SearchSession;

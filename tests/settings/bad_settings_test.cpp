@@ -21,17 +21,16 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/profile_storage.h"
-#include "platform/windows_constants.h"
-#include "support/program_fixture.h"
-#include "support/test_helpers.h"
+#include "platform/core/profile_storage.h"
+#include "platform/core/windows_constants.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/test_helpers.h"
 
 namespace driver = platform::TestDriver;
 
 namespace {
 
 using Texts = std::vector<std::string>;
-
 
 constexpr const char* ThreeExtensions =
     "[Extensions]\ntxt=xdg-open ^.txt\nini=xdg-open ^.ini\nbat=xdg-open ^.bat\n";

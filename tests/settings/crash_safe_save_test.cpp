@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "support/program_fixture.h"
-#include "support/temp_dir.h"
-#include "support/test_helpers.h"
-#include "support/unprivileged.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
+#include "tests/support/unprivileged.h"
 
 extern char** environ;
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/dialog.h"
-#include "platform/window_object.h"
-#include "support/program_fixture.h"
+#include "platform/core/dialog.h"
+#include "platform/core/window_object.h"
+#include "tests/support/program_fixture.h"
 
 namespace driver = platform::TestDriver;
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/windows_constants.h"
-#include "support/program_fixture.h"
+#include "platform/core/windows_constants.h"
+#include "tests/support/program_fixture.h"
 
 namespace driver = platform::TestDriver;
 
@@ -170,7 +170,8 @@ TEST(LoadSettings, EachStoredValueSetsTheControls) {
     ASSERT_NE(window, nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 
-    const int other = row.expected.searchFor == FileNameRadioId ? FileContentsRadioId : FileNameRadioId;
+    const int other =
+        row.expected.searchFor == FileNameRadioId ? FileContentsRadioId : FileNameRadioId;
     EXPECT_TRUE(driver::IsChecked(*window, row.expected.searchFor));
     EXPECT_FALSE(driver::IsChecked(*window, other));
     EXPECT_EQ(driver::ControlText(*window, SearchTextId), row.expected.searchText);

@@ -21,15 +21,15 @@
 #include <utility>
 #include <vector>
 
-#include "../../app/control_ids.h"
-#include "../../app/main_window.h"
-#include "../../app/program_state.h"
-#include "../../app/search_application.h"
-#include "../../platform/drives.h"
-#include "../../platform/profile.h"
-#include "../../platform/test_driver.h"
-#include "temp_dir.h"
-#include "test_helpers.h"
+#include "app/control_ids.h"
+#include "app/main_window.h"
+#include "app/program_state.h"
+#include "app/search_application.h"
+#include "platform/core/drives.h"
+#include "platform/core/profile.h"
+#include "platform/testing/test_driver.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 class ProgramFixture {
  public:

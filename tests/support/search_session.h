@@ -26,16 +26,15 @@
 #include <thread>
 #include <vector>
 
-#include "../../app/control_ids.h"
-#include "../../app/main_window.h"
-#include "../../platform/test_driver.h"
-#include "../../platform/window_object.h"
-#include "../../search/text_matching.h"
-#include "program_fixture.h"
-#include "temp_dir.h"
+#include "app/control_ids.h"
+#include "app/main_window.h"
+#include "platform/core/window_object.h"
+#include "platform/testing/test_driver.h"
+#include "search/text_matching.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace search_session {
-
 
 // One request the recorder received: its working directory and its argument.
 struct Launch {
@@ -169,7 +168,8 @@ class SearchSession {
   // Ticks the box that offers an extension (upper case, as the grid shows it).
   void Tick(std::string_view extension) {
     for (int n = 1; n <= ExtensionCount; ++n) {
-      if (ExtensionTable[n] == extension && !platform::TestDriver::IsChecked(*window, ExtensionBoxId(n))) {
+      if (ExtensionTable[n] == extension &&
+          !platform::TestDriver::IsChecked(*window, ExtensionBoxId(n))) {
         platform::TestDriver::Click(*window, ExtensionBoxId(n));
       }
     }

@@ -1,18 +1,19 @@
 #pragma once
 // A temporary directory, removed with everything in it when it goes.
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 
-#include <stdlib.h>
-
 class TempDir {
  public:
   explicit TempDir(std::string_view prefix = "seekpad-test") {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TempDir() {

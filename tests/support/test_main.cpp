@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 int main(int argc, char** argv) {
   setenv("LC_ALL", "C", 1);

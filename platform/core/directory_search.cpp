@@ -1,0 +1,315 @@
+#include "platform/core/directory_search.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/core/directory_listing.h"
+#include "platform/core/dos_path.h"
+#include "platform/core/drives.h"
+#include "platform/core/virtual_mounts.h"
+
+namespace platform {
+
+// The open listing of one search: its own descriptor (so its position is its
+// own), the raw reader, the filter, and what has been fetched of the entry
+// last delivered.
+class DirectoryStream {
+ public:
+  int fd = -1;
+  LentDirectory lent;  // When fd is the current directory's own, lent.
+  DirectoryListing listing;
+  std::string pattern;
+  bool matchesAll = false;  // "*.*" or "*": no name is tested.
+  unsigned mask = 0;
+  std::size_t dosPathLength = 0;      // Of the listed directory, for the 255-byte rule.
+  int dotsPending = 0;                // "." and ".." still to deliver in a subdirectory.
+  std::vector<std::string> excluded;  // Virtual mount points in this directory.
+  std::uint64_t directoryId = 0;      // Of the current directory listed; 0 for another.
+
+  bool fetched = false;
+  std::int64_t size = 0;
+  std::int64_t time = 0;
+  bool readOnly = false;
+
+  void Close() {
+    if (lent.fd >= 0) {
+      ReturnDirectory(lent);
+      lent = {};
+    } else if (fd >= 0) {
+      close(fd);
+    }
+    fd = -1;
+  }
+};
+
+namespace {
+
+// Streams are kept for reuse, so a scan allocates one per depth, not one per
+// directory it lists.
+constexpr std::size_t MaxPooledStreams = 64;
+std::vector<std::unique_ptr<DirectoryStream>>& Pool() {
+  // Never destroyed: a record may outlive every other static.
+  static auto* pool = new std::vector<std::unique_ptr<DirectoryStream>>;
+  return *pool;
+}
+
+std::unique_ptr<DirectoryStream> TakeStream() {
+  std::vector<std::unique_ptr<DirectoryStream>>& pool = Pool();
+  if (pool.empty()) return std::make_unique<DirectoryStream>();
+  std::unique_ptr<DirectoryStream> stream = std::move(pool.back());
+  pool.pop_back();
+  return stream;
+}
+
+void ReleaseStream(std::unique_ptr<DirectoryStream> stream) {
+  if (!stream) return;
+  stream->Close();
+  std::vector<std::unique_ptr<DirectoryStream>>& pool = Pool();
+  if (pool.size() < MaxPooledStreams) pool.push_back(std::move(stream));
+}
+
+// The regular file the latest search of the current directory delivered,
+// by its listed type, for the file reader's first look.
+struct ListedFile {
+  std::uint64_t directoryId = 0;
+  std::string name;
+};
+ListedFile& LatestListedFile() {
+  static auto* latest = new ListedFile;
+  return *latest;
+}
+
+// A name that no DOS path can hold as one component is not delivered: one
+// with control characters, a backslash (a separator there) or a leading
+// "X:" (a drive), which the scan would otherwise follow somewhere else.
+bool CanBeNamed(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\\') return false;
+  }
+  return DriveLetterOf(name) == 0;
+}
+
+bool IsExcluded(const DirectoryStream& stream, std::string_view name) {
+  for (const std::string& excluded : stream.excluded) {
+    if (excluded == name) return true;
+  }
+  return false;
+}
+
+// The attribute bits of an entry from its directory type; a stat only when
+// the type is unknown or the entry is a link. Returns false for an entry
+// that vanished or must not be delivered. The name is the listing's own,
+// NUL-terminated in its buffer, so nothing is copied.
+bool TypeAttributes(DirectoryStream& stream, std::string_view name, unsigned char type,
+                    unsigned* attributes) {
+  const char* path = name.data();
+  struct stat status;
+  if (type == DT_UNKNOWN) {
+    if (fstatat(stream.fd, path, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISDIR(status.st_mode)) {
+      type = DT_DIR;
+    } else if (S_ISREG(status.st_mode)) {
+      type = DT_REG;
+    } else if (S_ISLNK(status.st_mode)) {
+      type = DT_LNK;
+    } else {
+      *attributes = FA_SYSTEM;
+      return true;
+    }
+  }
+  switch (type) {
+    case DT_DIR:
+      if (IsExcluded(stream, name)) return false;
+      *attributes = FA_DIREC;
+      return true;
+    case DT_REG:
+      *attributes = FA_ARCH;
+      return true;
+    case DT_LNK:
+      // A link to a regular file is that file; anything else it leads to,
+      // or nothing, makes it a system entry (so no scan follows it).
+      if (fstatat(stream.fd, path, &status, 0) == 0 && S_ISREG(status.st_mode)) {
+        *attributes = FA_ARCH;
+      } else {
+        *attributes = FA_SYSTEM;
+      }
+      return true;
+    default:
+      *attributes = FA_SYSTEM;
+      return true;
+  }
+}
+
+// DOS delivers ordinary files always and hidden, system and directory
+// entries only when the mask asks for them.
+bool MaskAdmits(unsigned attributes, unsigned mask) {
+  return (attributes & (FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~mask) == 0;
+}
+
+bool Deliver(FindRecord& record, std::string_view name, unsigned attributes) {
+  DirectoryStream& stream = *record.stream;
+  if (!MaskAdmits(attributes, stream.mask)) return false;
+  record.name.assign(name);
+  record.attributes = attributes;
+  return true;
+}
+
+void NoteListedFile(const DirectoryStream& stream, std::string_view name, unsigned char type) {
+  if (stream.directoryId == 0 || type != DT_REG) return;
+  ListedFile& latest = LatestListedFile();
+  latest.directoryId = stream.directoryId;
+  latest.name.assign(name);
+}
+
+// Stats the record's entry once; the attribute gains FA_RDONLY then.
+DirectoryStream* Fetched(FindRecord& record) {
+  DirectoryStream* stream = record.stream.get();
+  if (stream == nullptr || stream->fd < 0) return nullptr;
+  if (!stream->fetched) {
+    stream->fetched = true;
+    struct stat status;
+    const char* name = record.name.c_str();
+    if (fstatat(stream->fd, name, &status, 0) == 0 ||
+        fstatat(stream->fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      stream->size = S_ISDIR(status.st_mode) ? 0 : status.st_size;
+      stream->time = status.st_mtime;
+      stream->readOnly =
+          (status.st_mode & 0222) == 0 || faccessat(stream->fd, name, W_OK, AT_EACCESS) != 0;
+    }
+  }
+  if (stream->readOnly) record.attributes |= FA_RDONLY;
+  return stream;
+}
+
+}  // namespace
+
+FindRecord::FindRecord() = default;
+FindRecord::~FindRecord() { ReleaseStream(std::move(stream)); }
+FindRecord::FindRecord(FindRecord&& other) noexcept = default;
+FindRecord& FindRecord::operator=(FindRecord&& other) noexcept {
+  if (this != &other) {
+    ReleaseStream(std::move(stream));
+    attributes = other.attributes;
+    name = std::move(other.name);
+    stream = std::move(other.stream);
+  }
+  return *this;
+}
+
+std::int64_t FindRecord::Size() {
+  DirectoryStream* fetched = Fetched(*this);
+  return fetched != nullptr ? fetched->size : 0;
+}
+
+std::int64_t FindRecord::Time() {
+  DirectoryStream* fetched = Fetched(*this);
+  return fetched != nullptr ? fetched->time : 0;
+}
+
+bool FindRecord::ReadOnly() {
+  DirectoryStream* fetched = Fetched(*this);
+  return fetched != nullptr && fetched->readOnly;
+}
+
+bool IsListedRegularFile(std::string_view name) {
+  const ListedFile& latest = LatestListedFile();
+  return latest.directoryId != 0 && latest.directoryId == CurrentDirectoryId() &&
+         latest.name == name;
+}
+
+int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& record) {
+  ReleaseStream(std::move(record.stream));
+  record.name.clear();
+  record.attributes = 0;
+
+  std::size_t nameStart = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (IsSeparator(pattern[i]) || (i == 1 && pattern[i] == ':')) nameStart = i + 1;
+  }
+  // A listing of the current directory reads the directory's own descriptor
+  // when it is fresh: no opening and no look of its own.
+  std::size_t dosPathLength = 0;
+  LentDirectory lent;
+  if (nameStart == 0) lent = LendCurrentDirectory();
+  int fd = lent.fd;
+  dev_t device = lent.device;
+  ino_t inode = lent.inode;
+  VirtualMounts& mounts = VirtualMounts::Instance();
+  if (lent.fd >= 0) {
+    dosPathLength = CurrentDirectoryLength();
+  } else {
+    fd = OpenDirectory(pattern.substr(0, nameStart), &dosPathLength);
+    if (fd < 0) return ENOENT;
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+      close(fd);
+      return ENOENT;
+    }
+    device = status.st_dev;
+    inode = status.st_ino;
+  }
+  if (mounts.IsVirtualDevice(device)) {
+    if (lent.fd >= 0) {
+      ReturnDirectory(lent);
+    } else {
+      close(fd);
+    }
+    return ENOENT;
+  }
+  record.stream = TakeStream();
+  DirectoryStream& stream = *record.stream;
+  stream.fd = fd;
+  stream.lent = lent;
+  stream.listing.Reset(fd);
+  stream.pattern.assign(pattern.substr(nameStart));
+  stream.matchesAll = stream.pattern == "*.*" || stream.pattern == "*";
+  stream.mask = attributeMask;
+  stream.dosPathLength = dosPathLength;
+  stream.dotsPending = dosPathLength > 3 ? 2 : 0;
+  stream.directoryId = nameStart == 0 ? CurrentDirectoryId() : 0;
+  stream.excluded.clear();
+  mounts.MountPointsIn(device, inode, &stream.excluded);
+  return FindNext(record);
+}
+
+int FindNext(FindRecord& record) {
+  if (!record.stream || record.stream->fd < 0) return ENOENT;
+  DirectoryStream& stream = *record.stream;
+  stream.fetched = false;
+  stream.size = 0;
+  stream.time = 0;
+  stream.readOnly = false;
+
+  // A subdirectory lists "." and ".." first, whatever order the host keeps.
+  while (stream.dotsPending > 0) {
+    std::string_view dots = stream.dotsPending-- == 2 ? "." : "..";
+    if (MatchesPattern(dots, stream.pattern) && Deliver(record, dots, FA_DIREC)) return 0;
+  }
+
+  DirectoryListing::Entry entry;
+  while (stream.listing.Next(&entry)) {
+    std::string_view name = entry.name;
+    if (name == "." || name == "..") continue;
+    if (!CanBeNamed(name)) continue;
+    std::size_t length = stream.dosPathLength + (stream.dosPathLength == 3 ? 0 : 1) + name.size();
+    if (length > MaxPathLength) continue;
+    if (!stream.matchesAll && !MatchesPattern(name, stream.pattern)) continue;
+    unsigned attributes = 0;
+    if (!TypeAttributes(stream, name, entry.type, &attributes)) continue;
+    if (name.front() == '.') attributes |= FA_HIDDEN;
+    if (Deliver(record, name, attributes)) {
+      NoteListedFile(stream, name, entry.type);
+      return 0;
+    }
+  }
+  // The descriptor goes back at once; a scan holds one per open level only.
+  ReleaseStream(std::move(record.stream));
+  return ENOENT;
+}
+
+}  // namespace platform

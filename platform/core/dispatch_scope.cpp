@@ -1,0 +1,85 @@
+// Dispatch depth, the after-dispatch work and deferred deletion.
+
+#include "platform/core/dispatch_scope.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/profile.h"
+#include "platform/core/window_object.h"
+
+namespace platform {
+namespace {
+
+int depth = 0;
+// The depth at which the innermost running loop dispatches: a message that
+// returns to it has returned to a message loop.
+int loopBase = 0;
+std::vector<WindowObject*> pendingDeletes;
+void (*pendingScheduler)() = nullptr;
+
+void ScheduleDeletes() {
+  if (depth != 0 || pendingDeletes.empty()) return;
+  if (pendingScheduler != nullptr) {
+    pendingScheduler();
+  } else {
+    RunPendingDeletes();
+  }
+}
+
+}  // namespace
+
+DispatchScope::DispatchScope(Kind kind) : kind_(kind) {
+  ++depth;
+  if (kind_ == Kind::ModalLoop) {
+    savedLoopBase_ = loopBase;
+    loopBase = depth;
+  }
+}
+
+DispatchScope::~DispatchScope() {
+  if (kind_ == Kind::ModalLoop) loopBase = savedLoopBase_;
+  --depth;
+  if (depth == loopBase) {
+    RunAfterDispatchWork();
+    ScheduleDeletes();
+  }
+}
+
+bool DispatchScope::IsDispatching() { return depth > 0; }
+
+void DeleteAfterDispatch(WindowObject* object) {
+  if (depth == 0) {
+    delete object;
+    return;
+  }
+  if (std::find(pendingDeletes.begin(), pendingDeletes.end(), object) == pendingDeletes.end()) {
+    pendingDeletes.push_back(object);
+  }
+}
+
+void ForgetPendingDelete(WindowObject* object) { std::erase(pendingDeletes, object); }
+
+void RunPendingDeletes() {
+  // A destructor may queue further objects; take them in turn.
+  while (depth == 0 && !pendingDeletes.empty()) {
+    WindowObject* object = pendingDeletes.front();
+    pendingDeletes.erase(pendingDeletes.begin());
+    delete object;
+  }
+}
+
+void SetPendingDeleteScheduler(void (*scheduler)()) { pendingScheduler = scheduler; }
+
+void RunAfterDispatchWork() { FlushProfiles(); }
+
+}  // namespace platform
+
+namespace platform {
+
+void DeliverMessage(WindowObject& target, Message& message) {
+  DispatchScope scope;
+  target.Dispatch(message);
+}
+
+}  // namespace platform

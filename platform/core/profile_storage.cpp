@@ -1,0 +1,253 @@
+#include "platform/core/profile_storage.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <string>
+
+namespace platform {
+namespace {
+
+// Closes a descriptor when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  // Closes now and tells whether the close succeeded.
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+FileIdentity IdentityFromStat(const struct stat& status) {
+  FileIdentity identity;
+  identity.exists = true;
+  identity.device = status.st_dev;
+  identity.inode = status.st_ino;
+  identity.size = status.st_size;
+  identity.modified = status.st_mtim;
+  identity.changed = status.st_ctim;
+  return identity;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a chain of symbolic links ends at (which may not exist yet), so a
+// replacement goes to the target and the link stays a link.
+std::string FinalTarget(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(length));
+    path = target.front() == '/' ? target : DirectoryOf(path) + "/" + target;
+  }
+  return path;
+}
+
+bool WriteAll(int fd, std::string_view bytes, off_t offset) {
+  while (!bytes.empty()) {
+    ssize_t written = pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += written;
+  }
+  return true;
+}
+
+// Removes the temporary files that earlier writers of `target` left behind
+// when they were killed mid-write: ".NAME.PID.N.tmp" whose process is gone.
+// Another running copy's file is left alone.
+void RemoveAbandonedTemporaryFiles(const std::string& target) {
+  const std::string prefix = "." + BaseNameOf(target) + ".";
+  const std::string directory = DirectoryOf(target);
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - 4) != ".tmp") {
+      continue;
+    }
+    std::string_view rest = name.substr(prefix.size());
+    std::size_t digits = 0;
+    long pid = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9' && pid < INT_MAX / 10)
+      pid = pid * 10 + (rest[digits++] - '0');
+    if (digits == 0 || digits >= rest.size() || rest[digits] != '.') continue;
+    if (pid == getpid() || pid <= 0) continue;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      unlinkat(dirfd(listing), entry->d_name, 0);
+    }
+  }
+  closedir(listing);
+}
+
+// A new, exclusively created file beside `target`; the caller removes it.
+Descriptor MakeTemporaryFile(const std::string& target, std::string* temporaryPath) {
+  static unsigned counter = 0;
+  std::string stem =
+      DirectoryOf(target) + "/." + BaseNameOf(target) + "." + std::to_string(getpid()) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temporaryPath = stem + std::to_string(counter++) + ".tmp";
+    // Mode 0666 lets the umask decide for a new file, as for any other.
+    int fd =
+        open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) return Descriptor(fd);
+    if (errno != EEXIST) break;
+  }
+  temporaryPath->clear();
+  return Descriptor();
+}
+
+void SyncDirectory(const std::string& path) {
+  Descriptor directory(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.Get() >= 0) fsync(directory.Get());
+}
+
+bool RewriteInPlace(const std::string& target, std::string_view bytes) {
+  Descriptor file(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat status {};
+  if (file.Get() < 0 || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (!WriteAll(file.Get(), bytes, 0)) return false;
+  if (ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) return false;
+  return fsync(file.Get()) == 0 && file.Close();
+}
+
+}  // namespace
+
+bool FileIdentity::operator==(const FileIdentity& other) const {
+  if (exists != other.exists) return false;
+  if (!exists) return true;
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+         changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return FileIdentity{};
+  return IdentityFromStat(status);
+}
+
+ProfileBytes ReadProfileBytes(const std::string& path) {
+  ProfileBytes result;
+  // Non-blocking, so that a FIFO under the name cannot stall the program.
+  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.Get() < 0) {
+    result.status = (errno == ENOENT) ? ReadStatus::Missing : ReadStatus::Unreadable;
+    return result;
+  }
+  result.status = ReadStatus::Unreadable;
+  struct stat status {};
+  if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return result;
+  result.identity = IdentityFromStat(status);
+  if (static_cast<std::size_t>(status.st_size) > MaxProfileSize) return result;
+
+  std::string bytes;
+  bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) {
+      // The file grew while being read.
+      if (bytes.size() > MaxProfileSize) return result;
+      bytes.resize(std::min(bytes.size() * 2, MaxProfileSize + 1));
+    }
+    ssize_t count = read(file.Get(), bytes.data() + filled, bytes.size() - filled);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return result;
+    if (count == 0) break;
+    filled += static_cast<std::size_t>(count);
+  }
+  bytes.resize(filled);
+  result.status = ReadStatus::Read;
+  result.bytes = std::move(bytes);
+  return result;
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  std::string target = FinalTarget(path);
+  struct stat old {};
+  bool existed = stat(target.c_str(), &old) == 0;
+  if (existed && !S_ISREG(old.st_mode)) return false;
+
+  RemoveAbandonedTemporaryFiles(target);
+  std::string temporaryPath;
+  Descriptor temporary = MakeTemporaryFile(target, &temporaryPath);
+  if (temporary.Get() < 0) return existed && RewriteInPlace(target, bytes);
+
+  bool written = WriteAll(temporary.Get(), bytes, 0);
+  if (written && existed) {
+    written = fchmod(temporary.Get(), old.st_mode & 07777) == 0;
+    struct stat made {};
+    if (written && fstat(temporary.Get(), &made) == 0 &&
+        (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
+      // Only a privileged writer can hand the file back to its owner; the
+      // mode is set again because a change of owner may clear set-id bits.
+      if (fchown(temporary.Get(), old.st_uid, old.st_gid) == 0)
+        fchmod(temporary.Get(), old.st_mode & 07777);
+    }
+  }
+  written = written && fsync(temporary.Get()) == 0;
+  written = temporary.Close() && written;
+  if (written && rename(temporaryPath.c_str(), target.c_str()) == 0) {
+    SyncDirectory(target);
+    return true;
+  }
+  // A file mounted over by a bind mount cannot be renamed over, only rewritten.
+  bool busy = written && errno == EBUSY;
+  unlink(temporaryPath.c_str());
+  return busy && RewriteInPlace(target, bytes);
+}
+
+bool CreateFileExclusively(const std::string& path, std::string_view bytes) {
+  std::string temporaryPath;
+  Descriptor temporary = MakeTemporaryFile(path, &temporaryPath);
+  if (temporary.Get() < 0) return false;
+  bool written = WriteAll(temporary.Get(), bytes, 0) && fsync(temporary.Get()) == 0;
+  written = temporary.Close() && written;
+  bool created = false;
+  if (written) {
+    // link() never replaces an existing file, unlike rename().
+    if (link(temporaryPath.c_str(), path.c_str()) == 0) {
+      created = true;
+    } else if (errno != EEXIST) {
+      struct stat existing {};
+      if (lstat(path.c_str(), &existing) != 0 && errno == ENOENT)
+        created = rename(temporaryPath.c_str(), path.c_str()) == 0;
+    }
+  }
+  unlink(temporaryPath.c_str());
+  if (created) SyncDirectory(path);
+  return created;
+}
+
+}  // namespace platform

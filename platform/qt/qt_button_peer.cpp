@@ -1,0 +1,103 @@
+// Buttons on the Qt side.
+
+#include "platform/qt/qt_button_peer.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/core/check_box.h"
+#include "platform/qt/qt_window_peer.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t ButtonTypeMask = 0x0F;
+
+QtControlPeer::Type TypeOf(std::uint32_t kind) {
+  switch (kind) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+      return QtControlPeer::Type::CheckBox;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+      return QtControlPeer::Type::RadioButton;
+    default:
+      return QtControlPeer::Type::PushButton;
+  }
+}
+
+}  // namespace
+
+QtButtonPeer::QtButtonPeer(QtWindowPeer& window, const ControlDefinition& definition,
+                           QWidget* parent)
+    : QtControlPeer(window, definition, TypeOf(definition.style & ButtonTypeMask)) {
+  SetTitleBytes(definition.text);
+  const QString title = QString::fromUtf8(ToBytes(definition.text));
+  switch (GetType()) {
+    case Type::CheckBox:
+      button_ = new QCheckBox(title, parent);
+      break;
+    case Type::RadioButton: {
+      auto* radio = new QRadioButton(title, parent);
+      // Groups come from the template; the platform unchecks the others.
+      radio->setAutoExclusive(false);
+      button_ = radio;
+      break;
+    }
+    default: {
+      auto* push = new QPushButton(title, parent);
+      push->setAutoDefault(false);
+      push->setDefault(Kind() == BS_DEFPUSHBUTTON);
+      button_ = push;
+      break;
+    }
+  }
+  button_->setFocusPolicy(Qt::StrongFocus);
+  if (GetType() != Type::PushButton) button_->setCheckable(true);
+  connect(button_, &QAbstractButton::toggled, this, [this](bool isChecked) {
+    if (auto* box = dynamic_cast<CheckBox*>(Object())) {
+      box->NoteCheck(isChecked ? BF_CHECKED : BF_UNCHECKED);
+    }
+  });
+  connect(button_, &QAbstractButton::clicked, this, [this] { HandleClicked(); });
+  AdoptWidget(button_);
+}
+
+std::uint32_t QtButtonPeer::Kind() const { return Style() & ButtonTypeMask; }
+
+void QtButtonPeer::HandleClicked() {
+  if (GetType() == Type::RadioButton) {
+    if (Kind() == BS_AUTORADIOBUTTON) {
+      Window().CheckRadioInGroup(*this);
+    } else {
+      button_->setChecked(!button_->isChecked());  // Only the program checks it.
+    }
+  } else if (GetType() == Type::CheckBox && Kind() != BS_AUTOCHECKBOX && Kind() != BS_AUTO3STATE) {
+    button_->setChecked(!button_->isChecked());
+  }
+  Notify(BN_CLICKED);
+}
+
+bool QtButtonPeer::IsAutoRadio() const {
+  return GetType() == Type::RadioButton && Kind() == BS_AUTORADIOBUTTON;
+}
+
+bool QtButtonPeer::IsDefaultPushButton() const {
+  return GetType() == Type::PushButton && Kind() == BS_DEFPUSHBUTTON;
+}
+
+void QtButtonPeer::Click() {
+  if (button_->isEnabled()) button_->click();
+}
+
+void QtButtonPeer::ShowTitle(const QString& title) { button_->setText(title); }
+
+void QtButtonPeer::SetCheck(int state) { button_->setChecked(state != BF_UNCHECKED); }
+
+int QtButtonPeer::GetCheck() const { return button_->isChecked() ? BF_CHECKED : BF_UNCHECKED; }
+
+}  // namespace platform

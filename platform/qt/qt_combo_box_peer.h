@@ -1,0 +1,50 @@
+#pragma once
+// The Qt side of a combo box: a list whose entries keep the program's bytes,
+// and, unless it is a drop-down list, an edit field beside it. Choosing an
+// entry puts its bytes in the field and sends CBN_SELCHANGE.
+
+#include <memory>
+
+#include "platform/qt/qt_control_peer.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace platform {
+
+class QtEditField;
+
+class QtComboBoxPeer : public QtControlPeer {
+ public:
+  QtComboBoxPeer(QtWindowPeer& window, const ControlDefinition& definition, QWidget* parent);
+  ~QtComboBoxPeer() override;
+
+  // WindowPeer: the text is the edit field's.
+  void SetText(std::string_view text) override;
+  std::string GetText() const override;
+  void SetTextLimit(int bytes) override;
+  void SetSelection(int start, int end) override;
+  std::pair<int, int> GetSelection() const override;
+  void ReplaceSelection(std::string_view text) override;
+  // WindowPeer: the list.
+  int InsertString(std::string_view text, int index) override;
+  int DeleteString(int index) override;
+  int GetCount() const override;
+  std::optional<std::string> GetString(int index) const override;
+  int GetSelIndex() const override;
+  int SetSelIndex(int index) override;
+
+ protected:
+  bool SortsEntries() const override;
+  void ApplyBoundResponse(int messageNumber) override;
+  bool FilterEvent(QObject* watched, QEvent* event) override;
+
+ private:
+  QComboBox* combo_ = nullptr;
+  QLineEdit* line_ = nullptr;           // The edit field's widget; null for a drop-down list.
+  std::unique_ptr<QtEditField> field_;  // Null for a drop-down list.
+  // The program is changing the list: its selection signals are not the user's.
+  bool isProgramChange_ = false;
+};
+
+}  // namespace platform

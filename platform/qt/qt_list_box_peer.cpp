@@ -1,0 +1,77 @@
+// List boxes on the Qt side.
+
+#include "platform/qt/qt_list_box_peer.h"
+
+#include <QListWidget>
+
+namespace platform {
+
+QtListBoxPeer::QtListBoxPeer(QtWindowPeer& window, const ControlDefinition& definition,
+                             QWidget* parent)
+    : QtControlPeer(window, definition, Type::ListBox) {
+  const std::uint32_t style = definition.style;
+  list_ = new QListWidget(parent);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setFrameStyle((style & WS_BORDER) ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
+  list_->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
+                                                         : Qt::ScrollBarAlwaysOff);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setFocusPolicy(Qt::StrongFocus);
+  const bool notifies = (style & LBS_NOTIFY) != 0;
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this, notifies] {
+    if (notifies && !isProgramChange_) Notify(LBN_SELCHANGE);
+  });
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this, notifies] {
+    if (notifies) Notify(LBN_DBLCLK);
+  });
+  AdoptWidget(list_);
+}
+
+bool QtListBoxPeer::SortsEntries() const { return (Style() & LBS_SORT) != 0; }
+
+int QtListBoxPeer::InsertString(std::string_view text, int index) {
+  const int count = GetCount();
+  if (index < 0) index = count;
+  if (index > count) return LB_ERR;
+  isProgramChange_ = true;
+  auto* item = new QListWidgetItem(QString::fromUtf8(ToBytes(text)));
+  item->setData(ItemBytesRole, ToBytes(text));
+  list_->insertItem(index, item);
+  isProgramChange_ = false;
+  return index;
+}
+
+int QtListBoxPeer::DeleteString(int index) {
+  if (index < 0 || index >= GetCount()) return LB_ERR;
+  isProgramChange_ = true;
+  delete list_->takeItem(index);
+  isProgramChange_ = false;
+  return GetCount();
+}
+
+int QtListBoxPeer::GetCount() const { return list_->count(); }
+
+std::optional<std::string> QtListBoxPeer::GetString(int index) const {
+  if (index < 0 || index >= GetCount()) return std::nullopt;
+  return FromBytes(list_->item(index)->data(ItemBytesRole).toByteArray());
+}
+
+int QtListBoxPeer::GetSelIndex() const {
+  const QList<QListWidgetItem*> selected = list_->selectedItems();
+  return selected.isEmpty() ? LB_ERR : list_->row(selected.front());
+}
+
+int QtListBoxPeer::SetSelIndex(int index) {
+  const bool isValid = index >= 0 && index < GetCount();
+  isProgramChange_ = true;
+  if (isValid) {
+    list_->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    list_->scrollToItem(list_->item(index));
+  } else {
+    list_->clearSelection();
+  }
+  isProgramChange_ = false;
+  return isValid ? index : LB_ERR;
+}
+
+}  // namespace platform

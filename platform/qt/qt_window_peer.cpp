@@ -1,0 +1,318 @@
+// Dialog windows on the Qt side.
+
+#include "platform/qt/qt_window_peer.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QWindow>
+#include <algorithm>
+
+#include "platform/core/control.h"
+#include "platform/core/dispatch_scope.h"
+#include "platform/core/message.h"
+#include "platform/core/window_object.h"
+#include "platform/qt/qt_button_peer.h"
+#include "platform/qt/qt_combo_box_peer.h"
+#include "platform/qt/qt_edit_peer.h"
+#include "platform/qt/qt_group_box_peer.h"
+#include "platform/qt/qt_list_box_peer.h"
+#include "platform/qt/qt_static_peer.h"
+#include "platform/qt/qt_window_services.h"
+
+namespace platform {
+namespace {
+
+std::vector<QtWindowPeer*>& Windows() {
+  static std::vector<QtWindowPeer*> windows;
+  return windows;
+}
+
+// The window class of a program-created control.
+const char* ClassNameOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Edit:
+      return "EDIT";
+    case ControlKind::ListBox:
+      return "LISTBOX";
+    case ControlKind::ComboBox:
+      return "COMBOBOX";
+    case ControlKind::Static:
+      return "STATIC";
+    default:
+      return "BUTTON";
+  }
+}
+
+// The peer of the kind that a control's class and style name.
+std::unique_ptr<QtControlPeer> MakeControlPeer(QtWindowPeer& window,
+                                               const ControlDefinition& definition,
+                                               QWidget* parent) {
+  const std::string& name = definition.className;
+  if (name == "BUTTON") {
+    if ((definition.style & 0x0F) == BS_GROUPBOX) {
+      return std::make_unique<QtGroupBoxPeer>(window, definition, parent);
+    }
+    return std::make_unique<QtButtonPeer>(window, definition, parent);
+  }
+  if (name == "EDIT") return std::make_unique<QtEditPeer>(window, definition, parent);
+  if (name == "LISTBOX") return std::make_unique<QtListBoxPeer>(window, definition, parent);
+  if (name == "COMBOBOX") return std::make_unique<QtComboBoxPeer>(window, definition, parent);
+  return std::make_unique<QtStaticPeer>(window, definition, parent);
+}
+
+}  // namespace
+
+QtDialogWidget::QtDialogWidget(QtWindowPeer* peer) : peer_(peer) {}
+
+void QtDialogWidget::closeEvent(QCloseEvent* event) {
+  // The window closes only if its object's cancel processing destroys it.
+  event->ignore();
+  if (peer_ != nullptr) peer_->HandleClose();
+}
+
+void QtDialogWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && peer_ != nullptr) peer_->HandleStateChange();
+}
+
+QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTemplate,
+                           const WindowClass* windowClass, QtWindowPeer* owner)
+    : object_(&object), template_(dialogTemplate), widget_(new QtDialogWidget(this)) {
+  const std::uint32_t style = template_.style;
+  Qt::WindowFlags flags = (style & DS_MODALFRAME) ? Qt::Dialog : Qt::Window;
+  flags |= Qt::CustomizeWindowHint;
+  if ((style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
+  if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  // The minimise and maximise bits share values with WS_GROUP and WS_TABSTOP,
+  // which only mean those for controls.
+  if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+  if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+  widget_->setWindowFlags(flags);
+
+  const PixelRect rect =
+      DialogRectToPixels(template_.x, template_.y, template_.width, template_.height);
+  QPoint origin(rect.x, rect.y);
+  // An owned window's position counts from its owner's client area.
+  if (owner != nullptr && (style & DS_ABSALIGN) == 0) {
+    origin += owner->Widget()->geometry().topLeft();
+  }
+  widget_->setFixedSize(rect.width, rect.height);
+  widget_->move(origin);
+
+  // Dialog windows paint the window colour behind their controls.
+  QPalette palette = widget_->palette();
+  palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+  widget_->setPalette(palette);
+  widget_->setAutoFillBackground(true);
+
+  if (windowClass != nullptr && windowClass->icon)
+    widget_->setWindowIcon(ToQIcon(windowClass->icon));
+  SetText(template_.caption);
+
+  widget_->winId();
+  if (owner != nullptr && widget_->windowHandle() != nullptr &&
+      owner->Widget()->windowHandle() != nullptr) {
+    widget_->windowHandle()->setTransientParent(owner->Widget()->windowHandle());
+  }
+
+  for (const ControlTemplate& control : template_.controls) {
+    ControlDefinition definition{
+        control.id, control.className, control.style, control.text,
+        DialogRectToPixels(control.x, control.y, control.width, control.height)};
+    AddControl(definition);
+  }
+  Windows().push_back(this);
+}
+
+QtWindowPeer::~QtWindowPeer() { std::erase(Windows(), this); }
+
+QtWindowPeer* QtWindowPeer::OfWidget(const QWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  const auto* top = dynamic_cast<const QtDialogWidget*>(widget->window());
+  return top != nullptr ? top->Peer() : nullptr;
+}
+
+const std::vector<QtWindowPeer*>& QtWindowPeer::All() { return Windows(); }
+
+QtControlPeer* QtWindowPeer::AddControl(const ControlDefinition& definition) {
+  controls_.push_back(MakeControlPeer(*this, definition, widget_));
+  return controls_.back().get();
+}
+
+QtControlPeer* QtWindowPeer::ControlWithId(int id) const {
+  for (const auto& control : controls_) {
+    if (control->Id() == id) return control.get();
+  }
+  return nullptr;
+}
+
+QtControlPeer* QtWindowPeer::ControlOfWidget(const QWidget* widget) const {
+  for (const QWidget* w = widget; w != nullptr && w != widget_; w = w->parentWidget()) {
+    for (const auto& control : controls_) {
+      if (control->Widget() == w) return control.get();
+    }
+  }
+  return nullptr;
+}
+
+QtControlPeer* QtWindowPeer::FocusedControl() const {
+  return ControlOfWidget(widget_->focusWidget());
+}
+
+void QtWindowPeer::SendCommand(int id, int notifyCode, bool fromControl) {
+  if (object_ == nullptr) return;
+  Message message;
+  message.number = WM_COMMAND;
+  message.controlId = id;
+  message.notifyCode = notifyCode;
+  message.fromControl = fromControl;
+  DeliverMessage(*object_, message);
+}
+
+std::pair<std::size_t, std::size_t> QtWindowPeer::GroupOf(std::size_t index) const {
+  std::size_t first = index;
+  while (first > 0 && (controls_[first]->Style() & WS_GROUP) == 0) --first;
+  std::size_t last = index + 1;
+  while (last < controls_.size() && (controls_[last]->Style() & WS_GROUP) == 0) ++last;
+  return {first, last};
+}
+
+void QtWindowPeer::CheckRadioInGroup(QtControlPeer& radio) {
+  auto it = std::find_if(controls_.begin(), controls_.end(),
+                         [&radio](const auto& control) { return control.get() == &radio; });
+  if (it == controls_.end()) return;
+  const auto [first, last] = GroupOf(static_cast<std::size_t>(it - controls_.begin()));
+  for (std::size_t i = first; i < last; ++i) {
+    QtControlPeer& control = *controls_[i];
+    if (control.GetType() == QtControlPeer::Type::RadioButton) {
+      control.SetCheck(&control == &radio ? BF_CHECKED : BF_UNCHECKED);
+    }
+  }
+}
+
+void QtWindowPeer::FocusFirstTabStop() {
+  for (const auto& control : controls_) {
+    if ((control->Style() & WS_TABSTOP) && control->CanTakeFocus()) {
+      control->FocusWidget()->setFocus(Qt::TabFocusReason);
+      if (auto* line = qobject_cast<QLineEdit*>(control->FocusWidget())) line->selectAll();
+      return;
+    }
+  }
+}
+
+void QtWindowPeer::HandleClose() {
+  if (object_ == nullptr) return;
+  Message message;
+  message.number = WM_CLOSE;
+  DeliverMessage(*object_, message);
+}
+
+void QtWindowPeer::HandleStateChange() {
+  const bool isMinimized = widget_->isMinimized();
+  if (isMinimized && !wasMinimized_) HideOwnedWindows();
+  if (!isMinimized && wasMinimized_) ShowOwnedWindows();
+  wasMinimized_ = isMinimized;
+}
+
+void QtWindowPeer::HideOwnedWindows() {
+  hiddenOwned_.clear();
+  if (object_ == nullptr) return;
+  for (WindowObject* child : object_->Children()) {
+    if (dynamic_cast<Control*>(child) != nullptr) continue;
+    auto* peer = dynamic_cast<QtWindowPeer*>(child->Peer());
+    if (peer == nullptr || !peer->Widget()->isVisible()) continue;
+    peer->Widget()->hide();
+    hiddenOwned_.emplace_back(peer->Widget());
+  }
+}
+
+void QtWindowPeer::ShowOwnedWindows() {
+  for (const QPointer<QWidget>& owned : hiddenOwned_) {
+    // A window destroyed meanwhile has gone, or has been let go.
+    if (owned == nullptr || QtWindowPeer::OfWidget(owned) == nullptr) continue;
+    owned->show();
+  }
+  hiddenOwned_.clear();
+}
+
+void QtWindowPeer::SetText(std::string_view text) {
+  caption_ = std::string(text);
+  widget_->setWindowTitle(
+      QString::fromUtf8(caption_.data(), static_cast<qsizetype>(caption_.size())));
+}
+
+std::string QtWindowPeer::GetText() const { return caption_; }
+
+void QtWindowPeer::Show(int showCommand) {
+  switch (showCommand) {
+    case SW_HIDE:
+      widget_->hide();
+      break;
+    case SW_MINIMIZE:
+      widget_->showMinimized();
+      break;
+    default:
+      if (widget_->isMinimized()) {
+        widget_->showNormal();
+      } else {
+        widget_->show();
+      }
+      // The offscreen platform has no stacking and says so on every raise.
+      if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget_->raise();
+      widget_->activateWindow();
+      break;
+  }
+}
+
+bool QtWindowPeer::IsMinimized() const { return widget_->isMinimized(); }
+
+bool QtWindowPeer::IsVisible() const { return widget_->isVisible(); }
+
+void QtWindowPeer::SetFocus() {
+  widget_->activateWindow();
+  if (QtControlPeer* focused = FocusedControl()) {
+    focused->FocusWidget()->setFocus(Qt::ActiveWindowFocusReason);
+  } else {
+    FocusFirstTabStop();
+  }
+}
+
+void QtWindowPeer::Release() {
+  object_ = nullptr;
+  for (const auto& control : controls_) control->Bind(nullptr);
+  if (modalLoop_ != nullptr) modalLoop_->exit(IDCANCEL);
+  modalLoop_ = nullptr;
+  std::erase(Windows(), this);
+  widget_->hide();
+  widget_->Detach();
+  // The widget may be inside one of its own signals now: it goes once the
+  // loop has control again, and takes this peer with it.
+  QObject::connect(widget_, &QObject::destroyed, [peer = this] { delete peer; });
+  widget_->deleteLater();
+}
+
+WindowPeer* QtWindowPeer::AttachControl(WindowObject& object) {
+  auto* control = dynamic_cast<Control*>(&object);
+  if (control == nullptr) return nullptr;
+  QtControlPeer* peer = nullptr;
+  if (control->IsCreatedByProgram()) {
+    ControlDefinition definition{control->ControlId(), ClassNameOf(control->Kind()),
+                                 control->CreatedStyle(), control->CreatedTitle(),
+                                 PixelRect{control->CreatedX(), control->CreatedY(),
+                                           control->CreatedWidth(), control->CreatedHeight()}};
+    peer = AddControl(definition);
+  } else {
+    peer = ControlWithId(control->ControlId());
+    if (peer == nullptr || peer->Object() != nullptr) return nullptr;
+  }
+  peer->Bind(control);
+  return peer;
+}
+
+void QtWindowPeer::EndModal(int result) {
+  if (modalLoop_ != nullptr) modalLoop_->exit(result);
+}
+
+}  // namespace platform
