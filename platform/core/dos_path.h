@@ -1,9 +1,11 @@
 #pragma once
-// Text rules of DOS paths on this host: separators, ASCII case folding,
+// Text rules of DOS paths on this host: separators, drive letters,
 // wildcard patterns. Pure functions over bytes.
 
 #include <cstddef>
 #include <string_view>
+
+#include "platform/core/ascii.h"
 
 namespace platform {
 
@@ -12,12 +14,6 @@ inline constexpr std::size_t MaxPathLength = 255;
 
 // Whether a byte separates path components (`\` or `/`).
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-// The ASCII upper case of a byte; every other byte stays.
-inline char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-// Whether two texts are equal when ASCII letters are folded.
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Whether a text holds an ASCII letter (only then can a case-insensitive lookup differ).
 bool HasAsciiLetter(std::string_view text);
 // The upper-case drive letter a path starts with ("d:\x" gives 'D'), or 0.
