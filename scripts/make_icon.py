@@ -2,7 +2,12 @@
 """Draws Seekpad's icon, a magnifying glass over a page, and writes it as a
 32 x 32, 16-colour .ico with its AND mask (resources/seekpad.ico).
 
-Usage: make_icon.py [output.ico] [--png preview.png]
+Usage: make_icon.py [output.ico] [--png preview.png] [--png-at SIZE icon.png ...]
+
+--png writes the 32 x 32 drawing as an RGBA PNG beside the .ico. Each
+--png-at writes a SIZE x SIZE RGBA PNG of the same drawing, box-filtered from
+32 x 32, for the desktop's icon theme; given alone (no output.ico named), they
+leave the .ico untouched, so the build can call it without touching sources.
 """
 
 import math
@@ -103,38 +108,90 @@ def ico_bytes(pixels):
     return directory + entry + image
 
 
-def png_bytes(pixels):
-    """An RGBA preview, to look at the drawing."""
-    raw = b""
-    for row in pixels:
-        raw += b"\x00" + b"".join(
-            bytes((0, 0, 0, 0)) if p is TRANSPARENT else bytes(PALETTE[p] + (255,)) for p in row)
+def rgba_rows(pixels):
+    """The drawing as rows of (red, green, blue, alpha), top row first."""
+    return [[(0, 0, 0, 0) if p is TRANSPARENT else PALETTE[p] + (255,) for p in row]
+            for row in pixels]
+
+
+def resample(rows, size):
+    """A size x size copy of square RGBA rows, each target pixel the average of
+    the source area it covers (weighted by alpha, so the transparent outside
+    does not darken the edges). At the source size it is the source itself."""
+    source = len(rows)
+
+    def spans(i):
+        # The source pixels that target pixel i covers, with the overlap of each.
+        start, end = i * source / size, (i + 1) * source / size
+        return [(s, min(end, s + 1) - max(start, s))
+                for s in range(int(start), min(source, math.ceil(end)))]
+
+    out = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            weight = alpha = red = green = blue = 0.0
+            for sy, wy in spans(y):
+                for sx, wx in spans(x):
+                    r, g, b, a = rows[sy][sx]
+                    w = wx * wy
+                    weight += w
+                    alpha += a * w
+                    red += r * a * w
+                    green += g * a * w
+                    blue += b * a * w
+            if alpha == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append((round(red / alpha), round(green / alpha), round(blue / alpha),
+                            round(alpha / weight)))
+        out.append(row)
+    return out
+
+
+def png_bytes(rows):
+    """An 8-bit RGBA PNG of square rows of (red, green, blue, alpha)."""
+    size = len(rows)
+    raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in rows)
 
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data +
                 struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
     return (b"\x89PNG\r\n\x1a\n" +
-            chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+            chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def main(argv):
-    output = "resources/seekpad.ico"
+    output = None
     preview = None
+    sized = []  # (size, file) of each --png-at
     args = list(argv[1:])
     while args:
         arg = args.pop(0)
         if arg == "--png":
             preview = args.pop(0)
+        elif arg == "--png-at":
+            size = int(args.pop(0))
+            if not 1 <= size <= 512:
+                sys.exit("make_icon.py: --png-at takes a size from 1 to 512")
+            sized.append((size, args.pop(0)))
         else:
             output = arg
+    if output is None and not sized:
+        output = "resources/seekpad.ico"
     pixels = draw()
-    with open(output, "wb") as f:
-        f.write(ico_bytes(pixels))
+    rows = rgba_rows(pixels)
+    if output:
+        with open(output, "wb") as f:
+            f.write(ico_bytes(pixels))
     if preview:
         with open(preview, "wb") as f:
-            f.write(png_bytes(pixels))
+            f.write(png_bytes(rows))
+    for size, name in sized:
+        with open(name, "wb") as f:
+            f.write(png_bytes(resample(rows, size)))
 
 
 if __name__ == "__main__":

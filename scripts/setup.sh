@@ -11,6 +11,9 @@ packages=(
   util-linux procps
   clang clang-format libclang-rt-14-dev llvm
   binutils-mingw-w64-x86-64  # a resource compiler, to check resources/seekpad.rc against
+  python3                    # draws the theme's icons at build time
+  xdg-utils                  # xdg-open, which the default WIN.INI opens files with
+  desktop-file-utils appstream man-db groff-base dpkg-dev file  # scripts/check-install.sh
 )
 
 missing=()
