@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/drives.h"
+#include "platform/core/windows_directory.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 
