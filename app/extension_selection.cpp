@@ -5,9 +5,9 @@
 #include "app/control_ids.h"
 #include "app/main_window.h"
 #include "app/search_application.h"
+#include "platform/core/ascii.h"
 #include "platform/core/profile.h"
 #include "platform/core/windows_constants.h"
-#include "search/text_matching.h"
 
 namespace {
 
@@ -26,9 +26,7 @@ constexpr int BoxHeight = 25;
 bool SameUpperCase(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (static_cast<char>(UpperCaseByte(static_cast<unsigned char>(text[i]))) != upper[i]) {
-      return false;
-    }
+    if (platform::AsciiUpper(text[i]) != upper[i]) return false;
   }
   return true;
 }
@@ -40,7 +38,7 @@ void SearchApplication::LoadExtensionKeys() {
       "Extensions", std::nullopt, "", std::span<char>(ExtensionKeys.data(), ExtensionKeysReadSize));
   ExtensionKeysLength = static_cast<std::int16_t>(length);
   for (char& byte : ExtensionKeys) {
-    byte = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(byte)));
+    byte = platform::AsciiUpper(byte);
   }
 }
 

@@ -7,9 +7,9 @@
 #include "app/control_ids.h"
 #include "app/search_application.h"
 #include "platform/core/application.h"
-#include "platform/core/profile.h"
 #include "platform/core/window_services.h"
 #include "platform/core/windows_constants.h"
+#include "platform/core/windows_directory.h"
 #include "results/launch.h"
 #include "settings/options_dialog.h"
 

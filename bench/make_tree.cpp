@@ -30,21 +30,21 @@ struct Random {
   std::uint64_t Below(std::uint64_t n) { return Next() % n; }
 };
 
-const char* const kExtensions[] = {"txt",  "c",   "h",  "md",  "log",  "dat",
-                                   "html", "ini", "py", "cpp", "json", "csv"};
+const char* const Extensions[] = {"txt",  "c",   "h",  "md",  "log",  "dat",
+                                  "html", "ini", "py", "cpp", "json", "csv"};
 // Weights out of 100: about a quarter of the files are .txt.
-const int kWeights[] = {26, 10, 8, 8, 8, 8, 6, 5, 6, 6, 5, 4};
+const int Weights[] = {26, 10, 8, 8, 8, 8, 6, 5, 6, 6, 5, 4};
 
-const char* const kWords[] = {"alpha",  "bravo",    "charlie", "delta",  "echo",    "foxtrot",
-                              "golf",   "hotel",    "india",   "juliet", "kilo",    "lima",
-                              "mike",   "november", "oscar",   "papa",   "quebec",  "romeo",
-                              "sierra", "tango",    "uniform", "victor", "whiskey", "xray",
-                              "yankee", "zulu",     "the",     "of",     "and"};
+const char* const Words[] = {"alpha",  "bravo",    "charlie", "delta",  "echo",    "foxtrot",
+                             "golf",   "hotel",    "india",   "juliet", "kilo",    "lima",
+                             "mike",   "november", "oscar",   "papa",   "quebec",  "romeo",
+                             "sierra", "tango",    "uniform", "victor", "whiskey", "xray",
+                             "yankee", "zulu",     "the",     "of",     "and"};
 
 void MakeText(Random& random, std::string& out, std::size_t size) {
   out.clear();
   while (out.size() < size) {
-    out += kWords[random.Below(sizeof kWords / sizeof *kWords)];
+    out += Words[random.Below(sizeof Words / sizeof *Words)];
     out += random.Below(12) == 0 ? '\n' : ' ';
   }
   out.resize(size);
@@ -109,14 +109,14 @@ int main(int argc, char** argv) {
   for (long f = 0; f < files; ++f) {
     int pick = static_cast<int>(random.Below(100));
     std::size_t e = 0;
-    while (pick >= kWeights[e]) pick -= kWeights[e++];
+    while (pick >= Weights[e]) pick -= Weights[e++];
     const bool isText = e == 0;
     const std::string& dir = directories[random.Below(static_cast<std::uint64_t>(dirs))];
 
     // One .txt in 800 has the needle in its name; one in 300 in its contents.
     bool nameHit = isText && random.Below(800) == 0;
     bool contentHit = isText && !nameHit && random.Below(300) == 0 && contentHits < 200;
-    std::string name = (nameHit ? "needle_" : "file") + std::to_string(f) + "." + kExtensions[e];
+    std::string name = (nameHit ? "needle_" : "file") + std::to_string(f) + "." + Extensions[e];
 
     // Sizes: mostly small, a few large files without hits.
     std::size_t size = 200 + random.Below(12000);

@@ -8,12 +8,18 @@
 #include <cstddef>
 
 #include "app/main_window.h"
+#include "platform/core/ascii.h"
 #include "platform/core/file_reader.h"
 #include "platform/core/window_services.h"
 
 std::array<std::int16_t, 256> SkipTable{};
 
 namespace {
+
+// The ASCII upper case of a byte as the tables index it.
+unsigned char UpperByte(unsigned char c) {
+  return static_cast<unsigned char>(platform::AsciiUpper(static_cast<char>(c)));
+}
 
 // The contents search reads and searches the file in blocks of this size.
 constexpr std::size_t BlockSize = 1024;
@@ -35,7 +41,7 @@ const std::array<int, 256>& ShiftsByFileByte() {
     // A shift below 1 could only come from a table not built for this text;
     // it would stall the search, so it moves on by one.
     for (int b = 0; b < 256; ++b) {
-      shifts[b] = std::max<int>(1, SkipTable[UpperCaseByte(static_cast<unsigned char>(b))]);
+      shifts[b] = std::max<int>(1, SkipTable[UpperByte(static_cast<unsigned char>(b))]);
     }
     built = true;
   }
@@ -60,7 +66,7 @@ bool AnyBlockHolds(const unsigned char* buffer, const std::array<int, BlocksAtOn
   auto step = [&](int& pos, const int last) {
     if (pos > last) return false;
     int j = 0;
-    while (j < m && upperText[j] == UpperCaseByte(buffer[pos + j])) ++j;
+    while (j < m && upperText[j] == UpperByte(buffer[pos + j])) ++j;
     if (j == m) return true;
     pos = pos == last ? last + 1 : pos + shifts[buffer[pos + m]];
     return false;
@@ -85,7 +91,7 @@ bool AnyBlockHolds(const unsigned char* buffer, const std::array<int, BlocksAtOn
 void UpperCaseText(std::span<char> text) {
   for (char& c : text) {
     if (c == '\0') break;
-    c = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(c)));
+    c = platform::AsciiUpper(c);
   }
 }
 
@@ -94,7 +100,7 @@ void BuildSkipTable(std::string_view text, int length) {
   for (int b = 0; b < 256; ++b) {
     SkipTable[b] = static_cast<std::int16_t>(m + 1);
     for (int j = 0; j < m; ++j) {
-      if (UpperCaseByte(static_cast<unsigned char>(text[j])) == b) {
+      if (UpperByte(static_cast<unsigned char>(text[j])) == b) {
         SkipTable[b] = static_cast<std::int16_t>(m - j);
       }
     }
@@ -109,8 +115,7 @@ bool MainWindow::NameMatches(std::string_view name, std::string_view text) {
   if (m > n) return false;
   for (std::size_t i = 0; i + m <= n; ++i) {
     std::size_t k = 0;
-    while (k < m && UpperCaseByte(static_cast<unsigned char>(name[i + k])) ==
-                        static_cast<unsigned char>(text[k])) {
+    while (k < m && platform::AsciiUpper(name[i + k]) == text[k]) {
       ++k;
     }
     if (k == m) {

@@ -11,9 +11,5 @@ extern std::array<std::int16_t, 256> SkipTable;
 
 // Upper-cases the ASCII letters of a NUL-terminated text in place.
 void UpperCaseText(std::span<char> text);
-// The ASCII upper case of one byte.
-inline unsigned char UpperCaseByte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
 // Fills SkipTable from a text and its length in bytes.
 void BuildSkipTable(std::string_view text, int length);

@@ -1,12 +1,10 @@
 #include "platform/core/directory_listing.h"
 
-#include <dirent.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/core/posix_io.h"
 
 namespace platform {
 
@@ -34,10 +32,7 @@ void DirectoryListing::Reset(int fd) {
 bool DirectoryListing::Next(Entry* entry) {
   if (position_ >= length_) {
     if (ended_ || fd_ < 0) return false;
-    long count;
-    do {
-      count = syscall(SYS_getdents64, fd_, buffer_.data(), buffer_.size());
-    } while (count < 0 && errno == EINTR);
+    long count = ReadDirectoryEntries(fd_, buffer_);
     if (count <= 0) {
       ended_ = true;
       failed_ = count < 0;

@@ -11,6 +11,7 @@
 #include "platform/core/directory_listing.h"
 #include "platform/core/dos_path.h"
 #include "platform/core/drives.h"
+#include "platform/core/posix_io.h"
 #include "platform/core/virtual_mounts.h"
 
 namespace platform {
@@ -20,8 +21,9 @@ namespace platform {
 // last delivered.
 class DirectoryStream {
  public:
-  int fd = -1;
-  LentDirectory lent;  // When fd is the current directory's own, lent.
+  int fd = -1;         // The descriptor listed: owned's, or lent's.
+  UniqueFd owned;      // A descriptor opened for this listing.
+  LentDirectory lent;  // The current directory's own, when that is listed.
   DirectoryListing listing;
   std::string pattern;
   bool matchesAll = false;  // "*.*" or "*": no name is tested.
@@ -37,12 +39,11 @@ class DirectoryStream {
   bool readOnly = false;
 
   void Close() {
-    if (lent.fd >= 0) {
-      ReturnDirectory(lent);
+    if (lent.fd.IsOpen()) {
+      ReturnDirectory(std::move(lent));
       lent = {};
-    } else if (fd >= 0) {
-      close(fd);
     }
+    owned.Reset();
     fd = -1;
   }
 };
@@ -236,35 +237,26 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
   std::size_t dosPathLength = 0;
   LentDirectory lent;
   if (nameStart == 0) lent = LendCurrentDirectory();
-  int fd = lent.fd;
+  UniqueFd owned;
   dev_t device = lent.device;
   ino_t inode = lent.inode;
   VirtualMounts& mounts = VirtualMounts::Instance();
-  if (lent.fd >= 0) {
+  if (lent.fd.IsOpen()) {
     dosPathLength = CurrentDirectoryLength();
-  } else {
-    fd = OpenDirectory(pattern.substr(0, nameStart), &dosPathLength);
-    if (fd < 0) return ENOENT;
-    struct stat status;
-    if (fstat(fd, &status) != 0) {
-      close(fd);
+    if (mounts.IsVirtualDevice(device)) {
+      ReturnDirectory(std::move(lent));
       return ENOENT;
     }
-    device = status.st_dev;
-    inode = status.st_ino;
+  } else {
+    owned = OpenDirectory(pattern.substr(0, nameStart), &dosPathLength);
+    if (!owned.IsOpen() || mounts.IsVirtualDirectory(owned.Get(), &device, &inode)) return ENOENT;
   }
-  if (mounts.IsVirtualDevice(device)) {
-    if (lent.fd >= 0) {
-      ReturnDirectory(lent);
-    } else {
-      close(fd);
-    }
-    return ENOENT;
-  }
+  const int fd = lent.fd.IsOpen() ? lent.fd.Get() : owned.Get();
   record.stream = TakeStream();
   DirectoryStream& stream = *record.stream;
   stream.fd = fd;
-  stream.lent = lent;
+  stream.owned = std::move(owned);
+  stream.lent = std::move(lent);
   stream.listing.Reset(fd);
   stream.pattern.assign(pattern.substr(nameStart));
   stream.matchesAll = stream.pattern == "*.*" || stream.pattern == "*";
@@ -296,8 +288,7 @@ int FindNext(FindRecord& record) {
     std::string_view name = entry.name;
     if (name == "." || name == "..") continue;
     if (!CanBeNamed(name)) continue;
-    std::size_t length = stream.dosPathLength + (stream.dosPathLength == 3 ? 0 : 1) + name.size();
-    if (length > MaxPathLength) continue;
+    if (ChildPathLength(stream.dosPathLength, name.size()) > MaxPathLength) continue;
     if (!stream.matchesAll && !MatchesPattern(name, stream.pattern)) continue;
     unsigned attributes = 0;
     if (!TypeAttributes(stream, name, entry.type, &attributes)) continue;

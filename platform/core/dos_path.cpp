@@ -4,7 +4,7 @@ namespace platform {
 
 bool HasAsciiLetter(std::string_view text) {
   for (char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    if (AsciiUpper(c) != AsciiLower(c)) return true;
   }
   return false;
 }
@@ -62,6 +62,39 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     return MatchesWildcards(name, pattern.substr(0, pattern.size() - 2));
   }
   return false;
+}
+
+void SplitPath(std::string_view path, std::string* directory, std::string* baseName,
+               std::string* extension) {
+  std::size_t nameStart = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (IsSeparator(path[i]) || (i == 1 && path[i] == ':')) nameStart = i + 1;
+  }
+  std::string_view name = path.substr(nameStart);
+  std::size_t dot = name.rfind('.');
+  // A leading dot starts no extension; "." and ".." are names, not extensions.
+  if (dot == std::string_view::npos || dot == 0 || name == "..") dot = name.size();
+  if (directory != nullptr) directory->assign(path.substr(0, nameStart));
+  if (baseName != nullptr) baseName->assign(name.substr(0, dot));
+  if (extension != nullptr) extension->assign(name.substr(dot));
+}
+
+void AppendFoldedComponents(std::string* base, std::size_t rootLength, char separator,
+                            std::string_view path) {
+  PathComponents components(path);
+  std::string_view component;
+  while (components.Next(&component)) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (base->size() > rootLength) {
+        std::size_t cut = base->rfind(separator);
+        base->resize(cut == std::string::npos || cut < rootLength ? rootLength : cut);
+      }
+      continue;
+    }
+    if (base->size() != rootLength) base->push_back(separator);
+    base->append(component);
+  }
 }
 
 bool PathComponents::Next(std::string_view* component) {

@@ -1,8 +1,7 @@
 #pragma once
-// DOS drives over the host file system: the drive map, a current drive and a
-// current directory per drive, kept as directory descriptors.
-
-#include <sys/types.h>
+// The process's DOS drives over the host file system: the drive map, a
+// current drive, and a current directory per drive kept as a stack of
+// directory descriptors; the path operations resolve through them.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,15 +10,10 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/core/directory_stack.h"
+#include "platform/core/posix_io.h"
 
-// The current directory's descriptor lent to one listing of it.
-struct LentDirectory {
-  int fd = -1;  // -1 when not lent.
-  std::uint64_t id = 0;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
+namespace platform {
 
 // Makes a path the current drive and directory. Empty: no change, true. A
 // letter and a colon first select that drive (false when unmapped); the drive
@@ -41,23 +35,19 @@ std::size_t CurrentDirectoryLength();
 // Lends the current directory's own descriptor, with its device and inode, to
 // a listing that reads it from the start, sparing the listing an opening of
 // its own: only for a directory entered by one name below its parent and
-// found searchable, and only once (fd -1 otherwise). Give it back with
+// found searchable, and only once (an empty fd otherwise). Give it back with
 // ReturnDirectory.
 LentDirectory LendCurrentDirectory();
 // Gives a lent descriptor back; closes it when its directory was left meanwhile.
-void ReturnDirectory(const LentDirectory& lent);
+void ReturnDirectory(LentDirectory lent);
 // A new descriptor of a DOS directory (resolved as ChangeDirectory would,
 // nothing changed; "" is the current directory) and the length of its DOS
-// path into *dosPathLength; -1 on failure. The caller closes it.
-int OpenDirectory(std::string_view path, std::size_t* dosPathLength);
+// path into *dosPathLength; empty on failure.
+UniqueFd OpenDirectory(std::string_view path, std::size_t* dosPathLength);
 // The full DOS path of a bare name in the current directory into a buffer:
 // drive, colon, backslash, directories, name, in the host's case. False when
 // the path would exceed the buffer or 255 bytes.
 bool ExpandPath(std::string_view name, std::span<char> buffer);
-// Splits a path into directory, base name and extension (with its dot; the
-// text after the last dot of the name, a leading dot starts none).
-void SplitPath(std::string_view path, std::string* directory, std::string* baseName,
-               std::string* extension);
 // The host path of a DOS path (resolved case-insensitively, relative to the
 // current directory of its drive), or nullopt when its drive is unmapped or a
 // directory on the way does not resolve. A last name that does not exist is

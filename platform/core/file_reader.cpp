@@ -2,17 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "platform/core/directory_search.h"
 #include "platform/core/dos_path.h"
 #include "platform/core/drives.h"
+#include "platform/core/posix_io.h"
 #include "platform/core/virtual_mounts.h"
 
 namespace platform {
@@ -57,18 +56,16 @@ bool FileReader::Open(std::string_view name) {
   }
   // O_NONBLOCK stays set: it changes nothing for a regular file, and keeps
   // even a file swapped for a FIFO since it was looked at from blocking.
-  int fd = openat(directory, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  UniqueFd fd(openat(directory, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.IsOpen()) return false;
   // What a link leads to is only known now. Files of virtual file systems
   // are no disk files even when they call themselves regular: some never
   // end (a process's page map runs to hundreds of gigabytes).
   struct stat after;
-  if (fstat(fd, &after) != 0 || !S_ISREG(after.st_mode) ||
-      VirtualMounts::Instance().IsVirtualDevice(after.st_dev)) {
-    close(fd);
+  if (fstat(fd.Get(), &after) != 0 || !S_ISREG(after.st_mode) ||
+      VirtualMounts::Instance().IsVirtualDevice(after.st_dev))
     return false;
-  }
-  fd_ = fd;
+  fd_ = std::move(fd);
   size_ = after.st_size;
   position_ = 0;
   bufferStart_ = 0;
@@ -78,7 +75,7 @@ bool FileReader::Open(std::string_view name) {
 }
 
 bool FileReader::Fill() {
-  if (fd_ < 0 || failed_ || atEnd_) return false;
+  if (!fd_.IsOpen() || failed_ || atEnd_) return false;
   // A file that reports a size is at its end once that many bytes are read,
   // which spares the read that would return nothing. A file that reported 0
   // may have grown since, so it is read until a read returns nothing.
@@ -86,10 +83,7 @@ bool FileReader::Fill() {
     atEnd_ = true;
     return false;
   }
-  ssize_t count;
-  do {
-    count = read(fd_, sharedChunk.data(), sharedChunk.size());
-  } while (count < 0 && errno == EINTR);
+  ssize_t count = ReadSome(fd_.Get(), sharedChunk);
   if (count < 0) {
     failed_ = true;
     return false;
@@ -105,7 +99,7 @@ bool FileReader::Fill() {
 }
 
 bool FileReader::AtEnd() {
-  if (fd_ < 0 || failed_) return true;
+  if (!fd_.IsOpen() || failed_) return true;
   if (chunkOwner != this) {
     if (atEnd_) return true;
     if (size_ > 0 && position_ >= size_) atEnd_ = true;
@@ -116,12 +110,9 @@ bool FileReader::AtEnd() {
 }
 
 std::size_t FileReader::Read(std::span<char> buffer) {
-  if (fd_ < 0 || failed_ || buffer.empty()) return 0;
+  if (!fd_.IsOpen() || failed_ || buffer.empty()) return 0;
   if (chunkOwner != this) {
-    ssize_t count;
-    do {
-      count = read(fd_, buffer.data(), buffer.size());
-    } while (count < 0 && errno == EINTR);
+    ssize_t count = ReadSome(fd_.Get(), buffer);
     if (count < 0) {
       failed_ = true;
       return 0;
@@ -138,8 +129,7 @@ std::size_t FileReader::Read(std::span<char> buffer) {
 }
 
 void FileReader::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  fd_.Reset();
   if (chunkOwner == this) chunkOwner = nullptr;
   bufferStart_ = 0;
   bufferEnd_ = 0;

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/core/posix_io.h"
+
 namespace platform {
 
 class FileReader {
@@ -30,7 +32,7 @@ class FileReader {
   // Refills the shared buffer; false at the end or on a failure.
   bool Fill();
 
-  int fd_ = -1;
+  UniqueFd fd_;
   bool failed_ = false;
   bool atEnd_ = false;
   std::size_t bufferStart_ = 0;

@@ -1,52 +1,20 @@
 #include "platform/core/profile.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/core/default_win_ini.h"
 #include "platform/core/drives.h"
-#include "platform/core/home_directory.h"
+#include "platform/core/name_lookup.h"
 #include "platform/core/profile_file.h"
 #include "platform/core/profile_storage.h"
+#include "platform/core/text_buffer.h"
+#include "platform/core/windows_directory.h"
 
 namespace platform {
 namespace {
-
-constexpr std::string_view kWinIniName = "WIN.INI";
-
-// Offered when the Windows directory has no WIN.INI: common extensions, each
-// opened by the desktop's opener.
-constexpr std::string_view kDefaultWinIni =
-    "[Extensions]\n"
-    "txt=xdg-open ^.txt\n"
-    "md=xdg-open ^.md\n"
-    "log=xdg-open ^.log\n"
-    "ini=xdg-open ^.ini\n"
-    "csv=xdg-open ^.csv\n"
-    "c=xdg-open ^.c\n"
-    "cpp=xdg-open ^.cpp\n"
-    "h=xdg-open ^.h\n"
-    "py=xdg-open ^.py\n"
-    "sh=xdg-open ^.sh\n"
-    "html=xdg-open ^.html\n"
-    "xml=xdg-open ^.xml\n"
-    "json=xdg-open ^.json\n"
-    "pdf=xdg-open ^.pdf\n"
-    "png=xdg-open ^.png\n"
-    "jpg=xdg-open ^.jpg\n"
-    "odt=xdg-open ^.odt\n"
-    "ods=xdg-open ^.ods\n"
-    "doc=xdg-open ^.doc\n"
-    "zip=xdg-open ^.zip\n";
 
 struct PendingWrite {
   std::string section;
@@ -68,7 +36,6 @@ struct CachedProfile {
 };
 
 struct ProfileState {
-  std::optional<std::string> windowsDirectory;
   std::map<std::string, std::string, std::less<>> bareNames;
   std::map<std::string, CachedProfile, std::less<>> profiles;
 };
@@ -76,64 +43,6 @@ struct ProfileState {
 ProfileState& State() {
   static ProfileState state;
   return state;
-}
-
-std::string Normalised(std::string path) {
-  std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
-  if (normal.is_relative()) {
-    std::error_code error;
-    normal = (std::filesystem::current_path(error) / normal).lexically_normal();
-  }
-  std::string text = normal.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) { return NameEqual{}(a, b); }
-
-// The entry of a directory a DOS-style name stands for: the exact name when it
-// exists, else the byte-smallest name equal but for ASCII case, else the name.
-std::string EntryNamed(const std::string& directory, std::string_view name) {
-  std::string exact = directory + "/" + std::string(name);
-  struct stat status {};
-  if (lstat(exact.c_str(), &status) == 0) return std::string(name);
-  std::string best;
-  if (DIR* listing = opendir(directory.c_str()); listing != nullptr) {
-    while (const dirent* entry = readdir(listing)) {
-      std::string_view candidate = entry->d_name;
-      if (EqualsIgnoringCase(candidate, name) && (best.empty() || candidate < best))
-        best = candidate;
-    }
-    closedir(listing);
-  }
-  return best.empty() ? std::string(name) : best;
-}
-
-const std::string& WindowsDirectoryHost() {
-  ProfileState& state = State();
-  if (state.windowsDirectory) return *state.windowsDirectory;
-  std::string directory;
-  if (const char* chosen = std::getenv("SEEKPAD_WINDIR"); chosen != nullptr && chosen[0] != '\0') {
-    directory = chosen;
-  } else if (const char* config = std::getenv("XDG_CONFIG_HOME");
-             config != nullptr && config[0] == '/') {
-    directory = std::string(config) + "/seekpad";
-  } else {
-    directory = HomeDirectory() + "/.config/seekpad";
-  }
-  directory = Normalised(directory);
-  std::error_code ignored;
-  std::filesystem::create_directories(directory, ignored);
-
-  // Any spelling of the name counts as an existing WIN.INI; a dangling link
-  // is left alone too.
-  struct stat status {};
-  std::string winIni = directory + "/" + EntryNamed(directory, kWinIniName);
-  if (lstat(winIni.c_str(), &status) != 0 && errno == ENOENT)
-    CreateFileExclusively(winIni, kDefaultWinIni);
-
-  state.windowsDirectory = directory;
-  return *state.windowsDirectory;
 }
 
 // The host path of a profile file: a name without a directory lies in the
@@ -145,7 +54,7 @@ std::optional<std::string> ProfilePath(std::string_view fileName) {
     if (auto known = state.bareNames.find(fileName); known != state.bareNames.end())
       return known->second;
     const std::string& directory = WindowsDirectoryHost();
-    std::string path = directory + "/" + EntryNamed(directory, fileName);
+    std::string path = directory + "/" + SpellingIn(directory, fileName);
     state.bareNames.emplace(std::string(fileName), path);
     return path;
   }
@@ -191,14 +100,6 @@ const ProfileFile* FileNamed(std::string_view fileName) {
   return path ? Access(*path).file.get() : nullptr;
 }
 
-int CopyCut(std::string_view text, std::span<char> buffer) {
-  if (buffer.empty()) return 0;
-  std::size_t length = std::min(text.size(), buffer.size() - 1);
-  std::memcpy(buffer.data(), text.data(), length);
-  buffer[length] = '\0';
-  return static_cast<int>(length);
-}
-
 // Whole names only: a name cut short would offer a key the file does not have.
 int CopyKeyList(const std::vector<std::string_view>& names, std::span<char> buffer) {
   if (buffer.empty()) return 0;
@@ -223,18 +124,18 @@ int GetString(const ProfileFile* file, std::string_view section,
     return CopyKeyList(file != nullptr ? file->KeyNames(section) : std::vector<std::string_view>{},
                        buffer);
   std::optional<std::string> value = file != nullptr ? file->Value(section, *key) : std::nullopt;
-  if (value) return CopyCut(*value, buffer);
+  if (value) return CopyToBuffer(*value, buffer);
   // As on Windows, trailing blanks of the default are dropped.
   while (!defaultValue.empty() && (defaultValue.back() == ' ' || defaultValue.back() == '\t'))
     defaultValue.remove_suffix(1);
-  return CopyCut(defaultValue, buffer);
+  return CopyToBuffer(defaultValue, buffer);
 }
 
 }  // namespace
 
 int GetProfileString(std::string_view section, std::optional<std::string_view> key,
                      std::string_view defaultValue, std::span<char> buffer) {
-  return GetString(FileNamed(kWinIniName), section, key, defaultValue, buffer);
+  return GetString(FileNamed(WinIniName), section, key, defaultValue, buffer);
 }
 
 int GetPrivateProfileString(std::string_view section, std::optional<std::string_view> key,
@@ -244,12 +145,12 @@ int GetPrivateProfileString(std::string_view section, std::optional<std::string_
 }
 
 std::optional<std::string> ProfileValue(std::string_view section, std::string_view key) {
-  const ProfileFile* file = FileNamed(kWinIniName);
+  const ProfileFile* file = FileNamed(WinIniName);
   return file != nullptr ? file->Value(section, key) : std::nullopt;
 }
 
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
-  return WritePrivateProfileString(section, key, value, kWinIniName);
+  return WritePrivateProfileString(section, key, value, WinIniName);
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
@@ -264,22 +165,6 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
   if (update == ProfileUpdate::Changed) entry.changed = true;
   entry.pending.push_back(PendingWrite{std::string(section), std::string(key), std::string(value)});
   return true;
-}
-
-int GetWindowsDirectory(std::span<char> buffer) {
-  const std::string& host = WindowsDirectoryHost();
-  std::optional<std::string> dos = DosPath(host);
-  if (!dos) {
-    // A Windows directory outside every drive gets a drive of its own.
-    for (char letter = 'W'; letter >= 'A'; --letter) {
-      if (!IsDriveMapped(letter)) {
-        MapDrive(letter, host);
-        break;
-      }
-    }
-    dos = DosPath(host);
-  }
-  return CopyCut(dos.value_or(std::string()), buffer);
 }
 
 void FlushProfiles() {
@@ -300,7 +185,7 @@ void FlushProfiles() {
 
 void ResetProfiles() {
   ProfileState& state = State();
-  state.windowsDirectory.reset();
+  ResetWindowsDirectory();
   state.bareNames.clear();
   state.profiles.clear();
 }

@@ -28,9 +28,6 @@ std::optional<std::string> ProfileValue(std::string_view section, std::string_vi
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view fileName);
-// The DOS path of the Windows directory ("C:\.config\seekpad"), cut to the
-// buffer; returns its length.
-int GetWindowsDirectory(std::span<char> buffer);
 // Writes every changed profile to its file, atomically; called by the message
 // loop after each dispatch and before the process exits.
 void FlushProfiles();

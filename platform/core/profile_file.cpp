@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "platform/core/ascii.h"
+
 namespace platform {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -21,7 +21,7 @@ std::string_view Trim(std::string_view text) {
 // written by some editors start with one, and it must not hide the first
 // section).
 std::string_view Body(std::string_view text) {
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   return text;
 }
@@ -76,17 +76,14 @@ std::size_t NameHash::operator()(std::string_view name) const {
   // FNV-1a over the lower-cased bytes.
   std::size_t hash = 14695981039346656037ULL;
   for (char c : name) {
-    hash ^= static_cast<unsigned char>(LowerAscii(c));
+    hash ^= static_cast<unsigned char>(AsciiLower(c));
     hash *= 1099511628211ULL;
   }
   return hash;
 }
 
 bool NameEqual::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
+  return EqualIgnoringAsciiCase(a, b);
 }
 
 ProfileFile::ProfileFile(std::string text) : original_(std::move(text)) {
@@ -191,7 +188,7 @@ bool ProfileFile::CanStore(std::string_view section, std::string_view key, std::
     return false;
   // A key must not read back as a comment, a section header or another key.
   if (keyName.empty() || HasLineBreakOrNul(key) || key.find('=') != std::string_view::npos ||
-      keyName.front() == ';' || keyName.front() == '[' || keyName.starts_with(kByteOrderMark))
+      keyName.front() == ';' || keyName.front() == '[' || keyName.starts_with(ByteOrderMark))
     return false;
   return !HasLineBreakOrNul(value);
 }

@@ -1,38 +1,19 @@
 #include "platform/core/profile_storage.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <string>
+
+#include "platform/core/directory_listing.h"
+#include "platform/core/posix_io.h"
 
 namespace platform {
 namespace {
-
-// Closes a descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  // Closes now and tells whether the close succeeded.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 FileIdentity IdentityFromStat(const struct stat& status) {
   FileIdentity identity;
@@ -72,27 +53,17 @@ std::string FinalTarget(std::string path) {
   return path;
 }
 
-bool WriteAll(int fd, std::string_view bytes, off_t offset) {
-  while (!bytes.empty()) {
-    ssize_t written = pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-    offset += written;
-  }
-  return true;
-}
-
 // Removes the temporary files that earlier writers of `target` left behind
 // when they were killed mid-write: ".NAME.PID.N.tmp" whose process is gone.
 // Another running copy's file is left alone.
 void RemoveAbandonedTemporaryFiles(const std::string& target) {
   const std::string prefix = "." + BaseNameOf(target) + ".";
-  const std::string directory = DirectoryOf(target);
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return;
-  while (const dirent* entry = readdir(listing)) {
-    std::string_view name = entry->d_name;
+  UniqueFd directory(open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.IsOpen()) return;
+  auto listing = std::make_unique<DirectoryListing>(directory.Get());
+  DirectoryListing::Entry entry;
+  while (listing->Next(&entry)) {
+    std::string_view name = entry.name;
     if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
         name.substr(name.size() - 4) != ".tmp") {
       continue;
@@ -104,40 +75,40 @@ void RemoveAbandonedTemporaryFiles(const std::string& target) {
       pid = pid * 10 + (rest[digits++] - '0');
     if (digits == 0 || digits >= rest.size() || rest[digits] != '.') continue;
     if (pid == getpid() || pid <= 0) continue;
-    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-      unlinkat(dirfd(listing), entry->d_name, 0);
-    }
+    // The listing's names end with a NUL in its buffer.
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      unlinkat(directory.Get(), name.data(), 0);
   }
-  closedir(listing);
 }
 
 // A new, exclusively created file beside `target`; the caller removes it.
-Descriptor MakeTemporaryFile(const std::string& target, std::string* temporaryPath) {
+UniqueFd MakeTemporaryFile(const std::string& target, std::string* temporaryPath) {
   static unsigned counter = 0;
   std::string stem =
       DirectoryOf(target) + "/." + BaseNameOf(target) + "." + std::to_string(getpid()) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temporaryPath = stem + std::to_string(counter++) + ".tmp";
     // Mode 0666 lets the umask decide for a new file, as for any other.
-    int fd =
-        open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) return Descriptor(fd);
+    UniqueFd fd(
+        open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (fd.IsOpen()) return fd;
     if (errno != EEXIST) break;
   }
   temporaryPath->clear();
-  return Descriptor();
+  return UniqueFd();
 }
 
 void SyncDirectory(const std::string& path) {
-  Descriptor directory(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.Get() >= 0) fsync(directory.Get());
+  UniqueFd directory(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.IsOpen()) fsync(directory.Get());
 }
 
 bool RewriteInPlace(const std::string& target, std::string_view bytes) {
-  Descriptor file(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  UniqueFd file(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat status {};
-  if (file.Get() < 0 || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  if (!WriteAll(file.Get(), bytes, 0)) return false;
+  if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  // Freshly opened without O_APPEND: the write starts at the file's first byte.
+  if (!WriteAll(file.Get(), bytes)) return false;
   if (ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) return false;
   return fsync(file.Get()) == 0 && file.Close();
 }
@@ -161,8 +132,8 @@ FileIdentity IdentityOf(const std::string& path) {
 ProfileBytes ReadProfileBytes(const std::string& path) {
   ProfileBytes result;
   // Non-blocking, so that a FIFO under the name cannot stall the program.
-  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.Get() < 0) {
+  UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file.IsOpen()) {
     result.status = (errno == ENOENT) ? ReadStatus::Missing : ReadStatus::Unreadable;
     return result;
   }
@@ -172,22 +143,10 @@ ProfileBytes ReadProfileBytes(const std::string& path) {
   result.identity = IdentityFromStat(status);
   if (static_cast<std::size_t>(status.st_size) > MaxProfileSize) return result;
 
+  // A file that grows while it is read is read on, up to the limit.
   std::string bytes;
-  bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == bytes.size()) {
-      // The file grew while being read.
-      if (bytes.size() > MaxProfileSize) return result;
-      bytes.resize(std::min(bytes.size() * 2, MaxProfileSize + 1));
-    }
-    ssize_t count = read(file.Get(), bytes.data() + filled, bytes.size() - filled);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return result;
-    if (count == 0) break;
-    filled += static_cast<std::size_t>(count);
-  }
-  bytes.resize(filled);
+  if (!ReadToEnd(file.Get(), &bytes, static_cast<std::size_t>(status.st_size), MaxProfileSize))
+    return result;
   result.status = ReadStatus::Read;
   result.bytes = std::move(bytes);
   return result;
@@ -201,10 +160,10 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
 
   RemoveAbandonedTemporaryFiles(target);
   std::string temporaryPath;
-  Descriptor temporary = MakeTemporaryFile(target, &temporaryPath);
-  if (temporary.Get() < 0) return existed && RewriteInPlace(target, bytes);
+  UniqueFd temporary = MakeTemporaryFile(target, &temporaryPath);
+  if (!temporary.IsOpen()) return existed && RewriteInPlace(target, bytes);
 
-  bool written = WriteAll(temporary.Get(), bytes, 0);
+  bool written = WriteAll(temporary.Get(), bytes);
   if (written && existed) {
     written = fchmod(temporary.Get(), old.st_mode & 07777) == 0;
     struct stat made {};
@@ -230,9 +189,9 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
 
 bool CreateFileExclusively(const std::string& path, std::string_view bytes) {
   std::string temporaryPath;
-  Descriptor temporary = MakeTemporaryFile(path, &temporaryPath);
-  if (temporary.Get() < 0) return false;
-  bool written = WriteAll(temporary.Get(), bytes, 0) && fsync(temporary.Get()) == 0;
+  UniqueFd temporary = MakeTemporaryFile(path, &temporaryPath);
+  if (!temporary.IsOpen()) return false;
+  bool written = WriteAll(temporary.Get(), bytes) && fsync(temporary.Get()) == 0;
   written = temporary.Close() && written;
   bool created = false;
   if (written) {

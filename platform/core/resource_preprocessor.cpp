@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 // Include files nest no deeper than this; deeper means an #include cycle.
-constexpr int kMaxIncludeDepth = 8;
+constexpr int MaxIncludeDepth = 8;
 
 // One #ifdef group: whether the lines around it are read, whether its
 // condition holds for the current branch, and whether #else was seen.
@@ -128,7 +128,7 @@ bool ResourcePreprocessor::Include(const Token& directive, const std::vector<Tok
   if (line.size() != 2 || line[0].kind != TokenKind::String) {
     return FailAt(directive, "#include needs a quoted file name", error);
   }
-  if (depth + 1 > kMaxIncludeDepth) {
+  if (depth + 1 > MaxIncludeDepth) {
     return FailAt(directive, "#include nested too deeply", error);
   }
   std::optional<std::string> text = loadFile_(line[0].text);

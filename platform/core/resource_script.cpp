@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/ascii.h"
 #include "platform/core/dialog_template.h"
 #include "platform/core/embedded_resources.h"
 #include "platform/core/resource_preprocessor.h"
@@ -31,7 +32,7 @@ struct ControlStatement {
   bool hasText;
 };
 
-constexpr ControlStatement kControlStatements[] = {
+constexpr ControlStatement ControlStatements[] = {
     {"PUSHBUTTON", "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, true},
     {"DEFPUSHBUTTON", "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, true},
     {"CHECKBOX", "BUTTON", BS_CHECKBOX | WS_TABSTOP, true},
@@ -46,26 +47,16 @@ constexpr ControlStatement kControlStatements[] = {
 };
 
 // The classes the window system can make a control of.
-constexpr std::string_view kControlClasses[] = {"BUTTON", "EDIT", "LISTBOX", "COMBOBOX", "STATIC"};
+constexpr std::string_view ControlClasses[] = {"BUTTON", "EDIT", "LISTBOX", "COMBOBOX", "STATIC"};
 
 // Every control is a visible child window unless its style says NOT.
-constexpr std::uint32_t kControlBaseStyle = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t ControlBaseStyle = WS_CHILD | WS_VISIBLE;
 // A dialog without a STYLE statement.
-constexpr std::uint32_t kDefaultDialogStyle = WS_POPUP | WS_BORDER | WS_SYSMENU;
+constexpr std::uint32_t DefaultDialogStyle = WS_POPUP | WS_BORDER | WS_SYSMENU;
 
 // Memory options that may follow a resource type; they mean nothing here.
-constexpr std::string_view kMemoryOptions[] = {"DISCARDABLE", "MOVEABLE",   "FIXED",  "PURE",
-                                               "IMPURE",      "LOADONCALL", "PRELOAD"};
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return upper;
-}
+constexpr std::string_view MemoryOptions[] = {"DISCARDABLE", "MOVEABLE",   "FIXED",  "PURE",
+                                              "IMPURE",      "LOADONCALL", "PRELOAD"};
 
 std::uint16_t ReadWord(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
@@ -137,7 +128,7 @@ class ScriptParser {
   void SkipMemoryOptions() {
     while (Peek().kind == TokenKind::Name) {
       bool option = false;
-      for (std::string_view name : kMemoryOptions) {
+      for (std::string_view name : MemoryOptions) {
         option = option || IsKeyword(Peek(), name);
       }
       if (!option) {
@@ -216,7 +207,7 @@ class ScriptParser {
     }
     // A resource compiler adds the caption bar for CAPTION and the font flag
     // for FONT, whatever STYLE says.
-    dialog.style = style.value_or(kDefaultDialogStyle);
+    dialog.style = style.value_or(DefaultDialogStyle);
     if (hasCaption) {
       dialog.style |= WS_CAPTION;
     }
@@ -254,7 +245,7 @@ class ScriptParser {
       if (!ExpectString(control.text) || !ExpectComma() ||
           !ParseInt(control.id, "id", -32768, 65535) || !ExpectComma() ||
           !ParseClassName(control.className) || !ExpectComma() ||
-          !ParseExpression(kControlBaseStyle, style) || !ExpectComma() ||
+          !ParseExpression(ControlBaseStyle, style) || !ExpectComma() ||
           !ParseRectangle(control.x, control.y, control.width, control.height) ||
           !ParseExtendedStyle()) {
         return false;
@@ -265,7 +256,7 @@ class ScriptParser {
     }
 
     const ControlStatement* statement = nullptr;
-    for (const ControlStatement& candidate : kControlStatements) {
+    for (const ControlStatement& candidate : ControlStatements) {
       if (IsKeyword(keyword, candidate.keyword)) {
         statement = &candidate;
       }
@@ -275,7 +266,7 @@ class ScriptParser {
                   "unknown statement " + Describe(keyword) + " in dialog '" + dialog.name + "'");
     }
     control.className = statement->className;
-    control.style = kControlBaseStyle | statement->defaultStyle;
+    control.style = ControlBaseStyle | statement->defaultStyle;
     if (statement->hasText && (!ExpectString(control.text) || !ExpectComma())) {
       return false;
     }
@@ -298,8 +289,8 @@ class ScriptParser {
     if (token.kind != TokenKind::String && token.kind != TokenKind::Name) {
       return reader_.FailExpected(token, "a control class");
     }
-    className = UpperCase(token.text);
-    for (std::string_view known : kControlClasses) {
+    className = AsciiUpper(token.text);
+    for (std::string_view known : ControlClasses) {
       if (className == known) {
         return true;
       }
@@ -349,15 +340,15 @@ class ScriptParser {
 };
 
 ParseResult ParseProgramResources() {
-  constexpr std::string_view kScriptName = "seekpad.rc";
+  constexpr std::string_view ScriptName = "seekpad.rc";
   ParseResult result;
-  const std::optional<std::string_view> script = EmbeddedResourceFile(kScriptName);
+  const std::optional<std::string_view> script = EmbeddedResourceFile(ScriptName);
   if (!script) {
-    result.error = std::string(kScriptName) + ": not embedded in the program";
+    result.error = std::string(ScriptName) + ": not embedded in the program";
     return result;
   }
   result = ParseResourceScript(
-      kScriptName, *script, [](std::string_view fileName) -> std::optional<std::string> {
+      ScriptName, *script, [](std::string_view fileName) -> std::optional<std::string> {
         const std::optional<std::string_view> bytes = EmbeddedResourceFile(fileName);
         if (!bytes) {
           return std::nullopt;
@@ -365,7 +356,7 @@ ParseResult ParseProgramResources() {
         return std::string(*bytes);
       });
   if (result.resources) {
-    std::string missing = CheckProgramResources(kScriptName, *result.resources);
+    std::string missing = CheckProgramResources(ScriptName, *result.resources);
     if (!missing.empty()) {
       result.resources.reset();
       result.error = std::move(missing);

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "platform/core/ascii.h"
+
 namespace platform {
 namespace {
 
@@ -77,23 +79,7 @@ std::string Describe(const Token& token) {
 }
 
 bool SameResourceName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') {
-      x = static_cast<char>(x - 'a' + 'A');
-    }
-    if (y >= 'a' && y <= 'z') {
-      y = static_cast<char>(y - 'a' + 'A');
-    }
-    if (x != y) {
-      return false;
-    }
-  }
-  return true;
+  return EqualIgnoringAsciiCase(a, b);
 }
 
 Lexer::Lexer(const std::string* fileName, std::string_view text)

@@ -9,7 +9,7 @@ namespace {
 
 // Parentheses and unary operators nest no deeper than this, so a hostile
 // script cannot exhaust the stack.
-constexpr int kMaxNesting = 64;
+constexpr int MaxNesting = 64;
 
 }  // namespace
 
@@ -114,7 +114,7 @@ bool TokenReader::ParseSum(std::uint32_t& value) {
 bool TokenReader::ParseUnary(std::uint32_t& value) {
   const Token& token = Take();
   if (IsPunct(token, '-') || IsPunct(token, '~') || IsPunct(token, '(')) {
-    if (depth_ >= kMaxNesting) {
+    if (depth_ >= MaxNesting) {
       return Fail(token, "expression nested too deeply");
     }
     ++depth_;

@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/core/ascii.h"
+#include "platform/core/dos_path.h"
 #include "platform/core/drives.h"
 #include "platform/core/home_directory.h"
+#include "platform/core/posix_io.h"
 #include "platform/core/profile.h"
 
 extern char** environ;
@@ -21,14 +25,14 @@ namespace platform {
 namespace {
 
 // The shell's results.
-constexpr int kOutOfResources = 0;
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kAccessDenied = 5;
-constexpr int kOutOfMemory = 8;
-constexpr int kBadFormat = 11;
-constexpr int kNoAssociation = 31;
-constexpr int kStarted = 33;
+constexpr int OutOfResources = 0;
+constexpr int FileNotFound = 2;
+constexpr int PathNotFound = 3;
+constexpr int AccessDenied = 5;
+constexpr int OutOfMemory = 8;
+constexpr int BadFormat = 11;
+constexpr int NoAssociation = 31;
+constexpr int Started = 33;
 
 std::function<int(std::string_view)>& Override() {
   static std::function<int(std::string_view)> override;
@@ -40,33 +44,22 @@ int ResultOfErrno(int error) {
     case ENOENT:
     case ELOOP:
     case ENAMETOOLONG:
-      return kFileNotFound;
+      return FileNotFound;
     case ENOTDIR:
-      return kPathNotFound;
+      return PathNotFound;
     case EACCES:
     case EPERM:
     case ETXTBSY:
     case EISDIR:
-      return kAccessDenied;
+      return AccessDenied;
     case ENOEXEC:
-      return kBadFormat;
+      return BadFormat;
     case ENOMEM:
     case EAGAIN:
-      return kOutOfMemory;
+      return OutOfMemory;
     default:
-      return kOutOfResources;
+      return OutOfResources;
   }
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 std::vector<std::string> SplitWords(std::string_view text) {
@@ -120,9 +113,9 @@ int FindProgram(const std::string& name, std::string* path) {
   return error;
 }
 
+// Async-signal-safe: called in the forked children.
 void WriteError(int pipe, int error) {
-  while (write(pipe, &error, sizeof error) < 0 && errno == EINTR) {
-  }
+  WriteAll(pipe, std::string_view(reinterpret_cast<const char*>(&error), sizeof error));
 }
 
 // Starts a program detached from the launcher: an intermediate child makes a
@@ -136,37 +129,37 @@ int Start(const std::string& program, const std::vector<std::string>& arguments,
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return ResultOfErrno(errno);
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return ResultOfErrno(errno);
+  UniqueFd reportReader(ends[0]);
+  UniqueFd reportWriter(ends[1]);
   pid_t intermediate = fork();
-  if (intermediate < 0) {
-    int error = errno;
-    close(report[0]);
-    close(report[1]);
-    return ResultOfErrno(error);
-  }
+  if (intermediate < 0) return ResultOfErrno(errno);
   if (intermediate == 0) {
-    // Only async-signal-safe calls from here on: the launcher may have threads.
-    close(report[0]);
+    // Only async-signal-safe calls from here on: the launcher may have
+    // threads. The children leave by _exit or exec, so no destructor runs.
+    reportReader.Reset();
     setsid();
     pid_t launched = fork();
     if (launched < 0) {
-      WriteError(report[1], errno);
+      WriteError(reportWriter.Get(), errno);
       _exit(1);
     }
     if (launched > 0) _exit(0);
 
     if (chdir(workingDirectory.c_str()) != 0 && chdir("/") != 0) {
-      WriteError(report[1], errno);
+      WriteError(reportWriter.Get(), errno);
       _exit(127);
     }
     // The launcher's descriptors, signal mask and ignored signals are not
     // the program's business.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    int nullInput = open("/dev/null", O_RDONLY);
-    if (nullInput >= 0 && nullInput != STDIN_FILENO) {
-      dup2(nullInput, STDIN_FILENO);
-      close(nullInput);
+    UniqueFd nullInput(open("/dev/null", O_RDONLY));
+    if (nullInput.Get() == STDIN_FILENO) {
+      nullInput.Release();
+    } else if (nullInput.IsOpen()) {
+      dup2(nullInput.Get(), STDIN_FILENO);
+      nullInput.Reset();
     }
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -177,22 +170,18 @@ int Start(const std::string& program, const std::vector<std::string>& arguments,
     sigprocmask(SIG_SETMASK, &none, nullptr);
 
     execve(program.c_str(), argv.data(), environ);
-    WriteError(report[1], errno);
+    WriteError(reportWriter.Get(), errno);
     _exit(127);
   }
 
-  close(report[1]);
+  reportWriter.Reset();
   int status = 0;
-  while (waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
-  }
+  WaitForChild(intermediate, &status);
   int error = 0;
-  ssize_t received;
-  do {
-    received = read(report[0], &error, sizeof error);
-  } while (received < 0 && errno == EINTR);
-  close(report[0]);
+  ssize_t received =
+      ReadAll(reportReader.Get(), std::span(reinterpret_cast<char*>(&error), sizeof error));
   if (received == static_cast<ssize_t>(sizeof error)) return ResultOfErrno(error);
-  return kStarted;
+  return Started;
 }
 
 }  // namespace
@@ -201,14 +190,14 @@ int ShellExecute(const WindowObject* /*owner*/, std::optional<std::string_view> 
                  std::string_view file, std::optional<std::string_view> parameters,
                  std::string_view directory, int /*showCommand*/) {
   if (Override()) return Override()(file);
-  if (operation && !operation->empty() && !EqualsIgnoringCase(*operation, "open"))
-    return kNoAssociation;
+  if (operation && !operation->empty() && !EqualIgnoringAsciiCase(*operation, "open"))
+    return NoAssociation;
 
   std::optional<std::string> host = HostPath(file);
-  if (!host) return kPathNotFound;
+  if (!host) return PathNotFound;
   struct stat status {};
   if (stat(host->c_str(), &status) != 0) return ResultOfErrno(errno);
-  if (!S_ISREG(status.st_mode)) return kNoAssociation;
+  if (!S_ISREG(status.st_mode)) return NoAssociation;
   if (faccessat(AT_FDCWD, host->c_str(), R_OK, AT_EACCESS) != 0) return ResultOfErrno(errno);
 
   std::string extension;
@@ -228,13 +217,13 @@ int ShellExecute(const WindowObject* /*owner*/, std::optional<std::string_view> 
         placed = true;
       }
     }
-    if (arguments.empty()) return kNoAssociation;
+    if (arguments.empty()) return NoAssociation;
     if (!placed) arguments.push_back(*host);
     // A program named by a DOS path lies on a drive.
     std::string& program = arguments.front();
     if (program.find('\\') != std::string::npos || (program.size() >= 2 && program[1] == ':')) {
       std::optional<std::string> programHost = HostPath(program);
-      if (!programHost) return kFileNotFound;
+      if (!programHost) return FileNotFound;
       program = *programHost;
     }
   } else if (faccessat(AT_FDCWD, host->c_str(), X_OK, AT_EACCESS) == 0) {
@@ -243,7 +232,7 @@ int ShellExecute(const WindowObject* /*owner*/, std::optional<std::string_view> 
       for (std::string& word : SplitWords(*parameters)) arguments.push_back(std::move(word));
     }
   } else {
-    return kNoAssociation;
+    return NoAssociation;
   }
 
   std::string program;

@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <limits>
+
+#include "platform/core/posix_io.h"
 
 namespace platform {
 
@@ -18,6 +19,11 @@ constexpr std::array<std::string_view, 17> VirtualTypes = {
     "proc",     "sysfs",   "devtmpfs",    "devpts", "cgroup", "cgroup2",
     "debugfs",  "tracefs", "securityfs",  "pstore", "bpf",    "configfs",
     "efivarfs", "fusectl", "binfmt_misc", "mqueue", "autofs"};
+
+// A mount table is a few kilobytes: room for that much is made at once, and
+// the table is read whole, however long.
+constexpr std::size_t MountInfoSize = 16384;
+constexpr std::size_t MaxMountInfoSize = std::numeric_limits<std::size_t>::max();
 
 // The next blank-separated field of a line.
 std::string_view NextField(std::string_view* line) {
@@ -66,17 +72,9 @@ bool VirtualMounts::IsVirtualType(std::string_view type) {
 void VirtualMounts::Reload() {
   loaded_ = true;
   std::string text;
-  int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    char chunk[16384];
-    while (true) {
-      ssize_t count = read(fd, chunk, sizeof chunk);
-      if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) break;
-      text.append(chunk, static_cast<std::size_t>(count));
-    }
-    close(fd);
-  }
+  UniqueFd fd(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+  // A read that fails midway leaves the mounts read before it, better than none.
+  if (fd.IsOpen()) ReadToEnd(fd.Get(), &text, MountInfoSize, MaxMountInfoSize);
   Parse(text);
 }
 
@@ -128,6 +126,14 @@ void VirtualMounts::Parse(std::string_view mountinfo) {
 
 bool VirtualMounts::IsVirtualDevice(dev_t device) {
   return std::find(devices_.begin(), devices_.end(), device) != devices_.end();
+}
+
+bool VirtualMounts::IsVirtualDirectory(int fd, dev_t* device, ino_t* inode) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) return true;
+  if (device != nullptr) *device = status.st_dev;
+  if (inode != nullptr) *inode = status.st_ino;
+  return IsVirtualDevice(status.st_dev);
 }
 
 void VirtualMounts::MountPointsIn(dev_t device, ino_t inode, std::vector<std::string>* names) {

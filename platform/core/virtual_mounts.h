@@ -19,6 +19,9 @@ class VirtualMounts {
   void Reload();
   // Whether a directory with this device number lies on a virtual file system.
   bool IsVirtualDevice(dev_t device);
+  // Whether the directory open as `fd` lies on a virtual file system, or
+  // cannot be looked at; its device and inode go to *device and *inode.
+  bool IsVirtualDirectory(int fd, dev_t* device = nullptr, ino_t* inode = nullptr);
   // Appends the names of the virtual mount points that lie directly in the
   // directory with this device and inode number.
   void MountPointsIn(dev_t device, ino_t inode, std::vector<std::string>* names);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ascii.h"
 #include "platform/core/check_box.h"
 #include "platform/core/window_object.h"
 #include "tests/support/program_fixture.h"
@@ -114,9 +115,8 @@ TEST(ExtensionGrid, AKeyListLongerThanTheReadOffersTheNamesThatFit) {
 
   ASSERT_EQ(ExtensionCount, 20);
   for (int n = 1; n <= ExtensionCount; ++n) {
-    std::string expected = names[static_cast<std::size_t>(n - 1)];
-    for (char& c : expected) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    EXPECT_EQ(std::string(ExtensionTable[n]), expected);
+    EXPECT_EQ(std::string(ExtensionTable[n]),
+              platform::AsciiUpper(names[static_cast<std::size_t>(n - 1)]));
   }
   EXPECT_EQ(window->ChildWithId(321), nullptr);
 }

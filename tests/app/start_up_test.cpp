@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/control_ids.h"
+#include "platform/core/ascii.h"
 #include "platform/core/window_class.h"
 #include "platform/core/window_object.h"
 #include "platform/core/windows_constants.h"
-#include "search/text_matching.h"
 #include "tests/support/program_fixture.h"
 
 namespace driver = platform::TestDriver;
@@ -83,9 +83,8 @@ TEST(StartUp, FirstStartOnAFreshMachineShowsTheDefaults) {
   ASSERT_TRUE(in) << "the platform writes a default WIN.INI";
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> expected;
-  for (std::string name : KeyNames(text, "Extensions")) {
-    for (char& c : name) c = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(c)));
-    expected.push_back(name);
+  for (const auto& name : KeyNames(text, "Extensions")) {
+    expected.push_back(platform::AsciiUpper(name));
   }
   ASSERT_GE(expected.size(), 3u);
   if (expected.size() > MaxExtensions) expected.resize(MaxExtensions);

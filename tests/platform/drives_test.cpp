@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/dos_path.h"
 #include "tests/platform/drive_fixture.h"
 
 namespace {
@@ -232,6 +233,34 @@ TEST(SplitPathTest, SplitsDirectoryNameAndExtension) {
     EXPECT_EQ(directory, row.directory);
     EXPECT_EQ(baseName, row.baseName);
     EXPECT_EQ(extension, row.extension);
+  }
+}
+
+// The one folding of "." and ".." that DOS paths and host paths share.
+TEST(FoldedComponentsTest, DotsFoldOnTheTextAndNeverClimbAboveTheRoot) {
+  struct Row {
+    const char* label;
+    const char* base;
+    std::size_t rootLength;
+    char separator;
+    const char* path;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"names below a drive's root", "C:\\", 3, '\\', "a\\.\\b", "C:\\a\\b"},
+      {"back to the parent", "C:\\Docs\\Letters", 3, '\\', "..\\Notes", "C:\\Docs\\Notes"},
+      {"back to the drive's root", "C:\\Docs", 3, '\\', "..", "C:\\"},
+      {"no higher than the drive's root", "C:\\Docs", 3, '\\', "..\\..\\..\\x", "C:\\x"},
+      {"either separator, empty components skipped", "C:\\", 3, '\\', "a//b\\\\c", "C:\\a\\b\\c"},
+      {"a host path", "/", 1, '/', "//x/./y/../z", "/x/z"},
+      {"no higher than the host's root", "/", 1, '/', "/a/../../..", "/"},
+      {"a last component dropped", "/", 1, '/', "a/b/..", "/a"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::string folded = row.base;
+    platform::AppendFoldedComponents(&folded, row.rootLength, row.separator, row.path);
+    EXPECT_EQ(folded, row.expected);
   }
 }
 

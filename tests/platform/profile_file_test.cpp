@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kSample =
+constexpr std::string_view Sample =
     "; settings of the sample\r\n"
     "stray=before any section\r\n"
     "[Options]\r\n"
@@ -34,7 +34,7 @@ constexpr std::string_view kSample =
     "\tkey\t=\tvalue\t\r\n";
 
 TEST(ProfileFileTest, LooksUpAsWindowsDoes) {
-  ProfileFile file{std::string(kSample)};
+  ProfileFile file{std::string(Sample)};
   struct Case {
     const char* label;
     const char* section;
@@ -67,7 +67,7 @@ TEST(ProfileFileTest, LooksUpAsWindowsDoes) {
 }
 
 TEST(ProfileFileTest, KeyNamesInFileOrderEachOnce) {
-  ProfileFile file{std::string(kSample)};
+  ProfileFile file{std::string(Sample)};
   std::vector<std::string_view> expected = {"SearchFor", "Quoted", "Single", "Mismatched",
                                             "Path",      "Semi",   "Dup",    "Empty"};
   EXPECT_EQ(file.KeyNames("options"), expected);
@@ -76,10 +76,10 @@ TEST(ProfileFileTest, KeyNamesInFileOrderEachOnce) {
 }
 
 TEST(ProfileFileTest, UpdateChangesOnlyItsLine) {
-  ProfileFile file{std::string(kSample)};
+  ProfileFile file{std::string(Sample)};
   EXPECT_EQ(file.SetValue("OPTIONS", "searchfor", "Contents"), ProfileUpdate::Changed);
   EXPECT_EQ(file.SetValue("Options", "DUP", "third"), ProfileUpdate::Changed);
-  std::string expected(kSample);
+  std::string expected(Sample);
   // The file's spelling of the key and its spacing before the value stay.
   expected.replace(expected.find("  SearchFor = Name  "), 20, "  SearchFor =Contents");
   expected.replace(expected.find("Dup=first"), 9, "Dup=third");

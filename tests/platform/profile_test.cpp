@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/drives.h"
+#include "platform/core/windows_directory.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 
@@ -471,7 +472,7 @@ TEST_F(ProfileTest, FilesTheUserMayNotTouchStayWhole) {
     FlushProfiles();
     return 0;
   });
-  if (result == kCannotDropRights) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  if (result == CannotDropRights) GTEST_SKIP() << "cannot run as an unprivileged user here";
   ASSERT_EQ(result, 0) << "check " << result << " failed in the unprivileged child";
   EXPECT_EQ(ReadAll(settings), "[Options]\nBeep=On\n");
   EXPECT_EQ(ReadAll(shared), "[Options]\nBeep=Off\n");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -15,13 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/ascii.h"
 #include "platform/core/dialog_template.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
-constexpr const char* kResourceCompiler = "/usr/bin/x86_64-w64-mingw32-windres";
+constexpr const char* ResourceCompiler = "/usr/bin/x86_64-w64-mingw32-windres";
 
 // The fields of one line of a script, split at the commas outside quotes;
 // quoted fields keep their quotes.
@@ -156,24 +156,15 @@ std::map<std::string, DialogTemplate> ReadDecompiledDialogs(std::istream& in) {
   return dialogs;
 }
 
-bool SameIgnoringCase(std::string a, std::string b) {
-  for (std::string* text : {&a, &b}) {
-    for (char& c : *text) {
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-  }
-  return a == b;
-}
-
 TEST(ResourceCompilerTest, CompilesTheScriptAsOurParserReadsIt) {
-  if (access(kResourceCompiler, X_OK) != 0) {
-    GTEST_SKIP() << kResourceCompiler << " is not installed (scripts/setup.sh installs it)";
+  if (access(ResourceCompiler, X_OK) != 0) {
+    GTEST_SKIP() << ResourceCompiler << " is not installed (scripts/setup.sh installs it)";
   }
   TempDir temp("seekpad-rc");
   const std::string resources = std::string(SEEKPAD_SOURCE_DIR) + "/resources";
-  const std::string command = "cd '" + resources + "' && " + kResourceCompiler +
+  const std::string command = "cd '" + resources + "' && " + ResourceCompiler +
                               " --preprocessor=cpp -i seekpad.rc -O res -o '" + (temp / "a.res") +
-                              "' && " + kResourceCompiler + " -i '" + (temp / "a.res") +
+                              "' && " + ResourceCompiler + " -i '" + (temp / "a.res") +
                               "' -O rc -o '" + (temp / "a.rc") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream decompiled(temp / "a.rc");
@@ -194,7 +185,8 @@ TEST(ResourceCompilerTest, CompilesTheScriptAsOurParserReadsIt) {
     EXPECT_EQ(dialog.width, theirs.width);
     EXPECT_EQ(dialog.height, theirs.height);
     // The compiler stores class names upper case; window classes ignore case.
-    EXPECT_TRUE(SameIgnoringCase(dialog.className, theirs.className)) << theirs.className;
+    EXPECT_TRUE(platform::EqualIgnoringAsciiCase(dialog.className, theirs.className))
+        << theirs.className;
     EXPECT_EQ(dialog.caption, theirs.caption);
     EXPECT_EQ(dialog.fontName, theirs.fontName);
     EXPECT_EQ(dialog.fontPointSize, theirs.fontPointSize);

@@ -19,7 +19,7 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t Child = WS_CHILD | WS_VISIBLE;
 
 std::string ReadSourceFile(const std::string& relativePath) {
   std::ifstream in(std::string(SEEKPAD_SOURCE_DIR) + "/" + relativePath, std::ios::binary);
@@ -126,7 +126,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"MAIN",
        102,
        "BUTTON",
-       kChild | BS_AUTORADIOBUTTON,
+       Child | BS_AUTORADIOBUTTON,
        "File contents",
        114,
        0,
@@ -136,7 +136,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"MAIN",
        101,
        "BUTTON",
-       kChild | BS_AUTORADIOBUTTON,
+       Child | BS_AUTORADIOBUTTON,
        "File name",
        37,
        1,
@@ -146,7 +146,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"MAIN",
        103,
        "EDIT",
-       kChild | ES_LEFT | WS_BORDER | WS_TABSTOP,
+       Child | ES_LEFT | WS_BORDER | WS_TABSTOP,
        "EDIT",
        4,
        12,
@@ -156,18 +156,18 @@ TEST(ProgramResourcesTest, Controls) {
       {"MAIN",
        107,
        "LISTBOX",
-       kChild | LBS_NOTIFY | LBS_SORT | WS_BORDER | WS_VSCROLL,
+       Child | LBS_NOTIFY | LBS_SORT | WS_BORDER | WS_VSCROLL,
        "LISTBOX",
        5,
        105,
        196,
        45,
        {13, 263, 490, 113}},
-      {"MAIN", 108, "BUTTON", kChild | BS_PUSHBUTTON, "Find", 5, 149, 42, 14, {13, 373, 105, 35}},
+      {"MAIN", 108, "BUTTON", Child | BS_PUSHBUTTON, "Find", 5, 149, 42, 14, {13, 373, 105, 35}},
       {"MAIN",
        109,
        "BUTTON",
-       kChild | BS_PUSHBUTTON,
+       Child | BS_PUSHBUTTON,
        "Cancel",
        56,
        149,
@@ -177,7 +177,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"MAIN",
        110,
        "BUTTON",
-       kChild | BS_PUSHBUTTON,
+       Child | BS_PUSHBUTTON,
        "Options...",
        108,
        149,
@@ -187,7 +187,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"MAIN",
        111,
        "BUTTON",
-       kChild | BS_PUSHBUTTON,
+       Child | BS_PUSHBUTTON,
        "About...",
        159,
        149,
@@ -197,7 +197,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"MAIN",
        112,
        "BUTTON",
-       kChild | BS_GROUPBOX | WS_GROUP,
+       Child | BS_GROUPBOX | WS_GROUP,
        "",
        4,
        24,
@@ -207,7 +207,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"MAIN",
        105,
        "COMBOBOX",
-       kChild | CBS_DROPDOWN | WS_TABSTOP,
+       Child | CBS_DROPDOWN | WS_TABSTOP,
        "",
        4,
        89,
@@ -217,7 +217,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"FINDLIST",
        400,
        "LISTBOX",
-       kChild | LBS_NOTIFY | WS_BORDER | WS_VSCROLL,
+       Child | LBS_NOTIFY | WS_BORDER | WS_VSCROLL,
        "",
        3,
        3,
@@ -227,7 +227,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"FINDLIST",
        401,
        "BUTTON",
-       kChild | BS_DEFPUSHBUTTON | WS_TABSTOP,
+       Child | BS_DEFPUSHBUTTON | WS_TABSTOP,
        "Launch",
        3,
        46,
@@ -237,7 +237,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"FINDLIST",
        402,
        "BUTTON",
-       kChild | BS_PUSHBUTTON | WS_TABSTOP,
+       Child | BS_PUSHBUTTON | WS_TABSTOP,
        "Cancel",
        101,
        46,
@@ -247,7 +247,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"OPTIONSDIALOG",
        701,
        "BUTTON",
-       kChild | BS_GROUPBOX | WS_GROUP,
+       Child | BS_GROUPBOX | WS_GROUP,
        "After launch",
        5,
        2,
@@ -257,7 +257,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"OPTIONSDIALOG",
        702,
        "BUTTON",
-       kChild | BS_AUTORADIOBUTTON,
+       Child | BS_AUTORADIOBUTTON,
        "Normal",
        11,
        13,
@@ -267,7 +267,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"OPTIONSDIALOG",
        703,
        "BUTTON",
-       kChild | BS_AUTORADIOBUTTON,
+       Child | BS_AUTORADIOBUTTON,
        "Minimize",
        11,
        26,
@@ -277,7 +277,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"OPTIONSDIALOG",
        704,
        "BUTTON",
-       kChild | BS_AUTORADIOBUTTON,
+       Child | BS_AUTORADIOBUTTON,
        "Exit",
        11,
        39,
@@ -287,7 +287,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"OPTIONSDIALOG",
        720,
        "BUTTON",
-       kChild | BS_DEFPUSHBUTTON | WS_TABSTOP,
+       Child | BS_DEFPUSHBUTTON | WS_TABSTOP,
        "OK",
        76,
        34,
@@ -297,7 +297,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"OPTIONSDIALOG",
        710,
        "BUTTON",
-       kChild | BS_GROUPBOX | WS_GROUP,
+       Child | BS_GROUPBOX | WS_GROUP,
        "Beep when found",
        59,
        2,
@@ -307,7 +307,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"OPTIONSDIALOG",
        711,
        "BUTTON",
-       kChild | BS_AUTORADIOBUTTON,
+       Child | BS_AUTORADIOBUTTON,
        "On",
        68,
        11,
@@ -317,7 +317,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"OPTIONSDIALOG",
        712,
        "BUTTON",
-       kChild | BS_AUTORADIOBUTTON,
+       Child | BS_AUTORADIOBUTTON,
        "Off",
        95,
        11,
@@ -327,27 +327,18 @@ TEST(ProgramResourcesTest, Controls) {
       {"ABOUTDIALOG",
        601,
        "EDIT",
-       kChild | WS_DISABLED | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_CENTER,
+       Child | WS_DISABLED | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_CENTER,
        "Seekpad 1.0",
        40,
        7,
        126,
        10,
        {100, 18, 315, 25}},
-      {"ABOUTDIALOG",
-       604,
-       "STATIC",
-       kChild | SS_ICON,
-       "MINIMIZE1",
-       22,
-       5,
-       13,
-       13,
-       {55, 13, 33, 33}},
+      {"ABOUTDIALOG", 604, "STATIC", Child | SS_ICON, "MINIMIZE1", 22, 5, 13, 13, {55, 13, 33, 33}},
       {"ABOUTDIALOG",
        602,
        "EDIT",
-       kChild | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY,
+       Child | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY,
        "",
        5,
        23,
@@ -357,7 +348,7 @@ TEST(ProgramResourcesTest, Controls) {
       {"ABOUTDIALOG",
        603,
        "BUTTON",
-       kChild | BS_DEFPUSHBUTTON | WS_TABSTOP,
+       Child | BS_DEFPUSHBUTTON | WS_TABSTOP,
        "OK",
        88,
        152,
@@ -396,7 +387,7 @@ TEST(ProgramResourcesTest, Controls) {
   const ControlTemplate& notice = about->controls[4];
   EXPECT_EQ(notice.id, 605);
   EXPECT_EQ(notice.className, "STATIC");
-  EXPECT_EQ(notice.style, kChild | SS_CENTER | WS_GROUP);
+  EXPECT_EQ(notice.style, Child | SS_CENTER | WS_GROUP);
   EXPECT_FALSE(notice.text.empty());
   EXPECT_EQ(notice.x, 30);
   EXPECT_EQ(notice.y, 140);
@@ -429,8 +420,8 @@ TEST(ProgramResourcesTest, IconIsOne32By32SixteenColourImage) {
   EXPECT_EQ(LittleEndian(bytes, 8, 1), 16u);
   const std::uint32_t size = LittleEndian(bytes, 14, 4);
   const std::uint32_t offset = LittleEndian(bytes, 18, 4);
-  constexpr std::uint32_t kImageSize = 40 + 16 * 4 + 32 * 16 + 32 * 4;
-  ASSERT_EQ(size, kImageSize);
+  constexpr std::uint32_t ImageSize = 40 + 16 * 4 + 32 * 16 + 32 * 4;
+  ASSERT_EQ(size, ImageSize);
   ASSERT_EQ(offset + size, bytes.size());
   EXPECT_EQ(LittleEndian(bytes, offset, 4), 40u);
   EXPECT_EQ(LittleEndian(bytes, offset + 4, 4), 32u);
@@ -524,16 +515,16 @@ TEST(ResourceScriptTest, StatementsAndDefaults) {
     int line;
   };
   const Row rows[] = {
-      {1, "BUTTON", kChild | BS_PUSHBUTTON | WS_TABSTOP, 9},
-      {2, "BUTTON", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 10},
-      {3, "BUTTON", kChild | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_DISABLED, 11},
-      {4, "BUTTON", kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 12},
-      {5, "BUTTON", kChild | BS_GROUPBOX, 13},
-      {6, "STATIC", kChild | SS_LEFT, 14},
-      {7, "STATIC", kChild | SS_RIGHT | WS_GROUP, 15},
-      {0x12, "EDIT", kChild | ES_LEFT | ES_MULTILINE | WS_TABSTOP, 16},
+      {1, "BUTTON", Child | BS_PUSHBUTTON | WS_TABSTOP, 9},
+      {2, "BUTTON", Child | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 10},
+      {3, "BUTTON", Child | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_DISABLED, 11},
+      {4, "BUTTON", Child | BS_AUTOCHECKBOX | WS_TABSTOP, 12},
+      {5, "BUTTON", Child | BS_GROUPBOX, 13},
+      {6, "STATIC", Child | SS_LEFT, 14},
+      {7, "STATIC", Child | SS_RIGHT | WS_GROUP, 15},
+      {0x12, "EDIT", Child | ES_LEFT | ES_MULTILINE | WS_TABSTOP, 16},
       {-1, "BUTTON", WS_CHILD | BS_CHECKBOX, 17},
-      {9, "COMBOBOX", kChild | CBS_DROPDOWNLIST, 18},
+      {9, "COMBOBOX", Child | CBS_DROPDOWNLIST, 18},
   };
   ASSERT_EQ(dialog.controls.size(), std::size(rows));
   for (std::size_t i = 0; i < std::size(rows); ++i) {

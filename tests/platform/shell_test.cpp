@@ -28,7 +28,7 @@ namespace {
 
 constexpr int SW_RESTORE = 9;
 
-constexpr std::string_view kRecorder =
+constexpr std::string_view Recorder =
     "#!/bin/sh\n"
     "{ pwd; echo \"$$\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > "
     "\"$SEEKPAD_RECORD.tmp\"\n"
@@ -53,9 +53,9 @@ class ShellTest : public testing::Test {
     Save("PATH", root_ + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
     unsetenv("SEEKPAD_LINGER");
 
-    recorder_ = MakeExecutable("bin/recorder", kRecorder);
-    MakeExecutable("bin/recorder-on-path", kRecorder);
-    temp_.Write("bin/not-executable", kRecorder);
+    recorder_ = MakeExecutable("bin/recorder", Recorder);
+    MakeExecutable("bin/recorder-on-path", Recorder);
+    temp_.Write("bin/not-executable", Recorder);
     temp_.Write("win/WIN.INI",
                 "[Extensions]\n"
                 "txt=" +
@@ -193,7 +193,7 @@ TEST_F(ShellTest, NoShellEverReadsAFileName) {
     EXPECT_EQ(record->arguments, std::vector<std::string>{docs + "/" + name});
   }
   // Started as a program itself, the name is no command line either.
-  std::string program = MakeExecutable("docs/$(touch PWNED);run", kRecorder);
+  std::string program = MakeExecutable("docs/$(touch PWNED);run", Recorder);
   EXPECT_GT(Open("C:\\docs\\$(touch PWNED);run"), 32);
   std::optional<Record> record = TakeRecord();
   ASSERT_TRUE(record);
@@ -203,7 +203,7 @@ TEST_F(ShellTest, NoShellEverReadsAFileName) {
 }
 
 TEST_F(ShellTest, AnExecutableWithoutAssociationRunsWithItsParameters) {
-  MakeExecutable("tools/report", kRecorder);
+  MakeExecutable("tools/report", Recorder);
   EXPECT_GT(ShellExecute(nullptr, "open", "C:\\tools\\report", "one  two", "C:\\tools", SW_RESTORE),
             32);
   std::optional<Record> record = TakeRecord();
@@ -256,7 +256,7 @@ TEST_F(ShellTest, AFileTheUserMayNotReadIsAccessDenied) {
     ResetDrives();
     return Open("C:\\docs\\secret.txt") == 5 ? 0 : 1;
   });
-  if (result == kCannotDropRights) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  if (result == CannotDropRights) GTEST_SKIP() << "cannot run as an unprivileged user here";
   EXPECT_EQ(result, 0);
 }
 

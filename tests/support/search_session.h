@@ -28,6 +28,7 @@
 
 #include "app/control_ids.h"
 #include "app/main_window.h"
+#include "platform/core/ascii.h"
 #include "platform/core/window_object.h"
 #include "platform/testing/test_driver.h"
 #include "search/text_matching.h"
@@ -126,11 +127,7 @@ inline void ExpectedDiscovery(const std::string& host, const std::string& dos,
 }
 
 // The ASCII upper case of a text.
-inline std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(c)));
-  return result;
-}
+inline std::string Upper(std::string_view text) { return platform::AsciiUpper(text); }
 
 enum class Mode { Names, Contents };
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/ascii.h"
+
 // The bytes of a file, or nullopt when it cannot be opened.
 inline std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,14 +33,7 @@ inline std::string_view Trim(std::string_view text) {
 
 // Whether two INI names are equal, ASCII letters compared case-insensitively.
 inline bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  return platform::EqualIgnoringAsciiCase(a, b);
 }
 
 // Ends the test program when a call never returns, rather than leaving it to

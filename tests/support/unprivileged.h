@@ -14,12 +14,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/posix_io.h"
+
 // The exit code that says the child could not give up its rights.
-inline constexpr int kCannotDropRights = 77;
+inline constexpr int CannotDropRights = 77;
 
 // Runs `body` in a child process, as "nobody" when the test runs as root, and
 // returns its result (0 when every check held, else the number of the first
-// that failed), or kCannotDropRights.
+// that failed), or CannotDropRights.
 inline int RunUnprivileged(const std::function<int()>& body) {
   pid_t child = fork();
   if (child == 0) {
@@ -28,14 +30,13 @@ inline int RunUnprivileged(const std::function<int()>& body) {
       if (nobody == nullptr || setgroups(0, nullptr) != 0 ||
           setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
           setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0)
-        _exit(kCannotDropRights);
+        _exit(CannotDropRights);
     }
     _exit(body());
   }
-  if (child < 0) return kCannotDropRights;
+  if (child < 0) return CannotDropRights;
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-  }
+  if (!platform::WaitForChild(child, &status)) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 

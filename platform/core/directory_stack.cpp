@@ -1,0 +1,118 @@
+#include "platform/core/directory_stack.h"
+
+#include <fcntl.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include "platform/core/dos_path.h"
+#include "platform/core/virtual_mounts.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Identities are unique in the process, across drives and resets.
+std::uint64_t NewLevelId() {
+  static std::uint64_t lastLevelId = 0;
+  return ++lastLevelId;
+}
+
+}  // namespace
+
+DirectoryStack::Level::Level(UniqueFd descriptor, std::size_t dosPathLength)
+    : fd(descriptor.Get()),
+      owned(std::move(descriptor)),
+      dosLength(dosPathLength),
+      id(NewLevelId()) {}
+
+DirectoryStack::DirectoryStack(char letter) { Reset(letter); }
+
+void DirectoryStack::Reset(char letter) {
+  levels_.clear();
+  dosPath_ = std::string(1, letter) + ":\\";
+}
+
+bool DirectoryStack::OpenRoot(const std::string& hostRoot) {
+  if (IsOpen()) return true;
+  UniqueFd fd(open(hostRoot.c_str(), DirectoryFlags));
+  if (!fd.IsOpen() || VirtualMounts::Instance().IsVirtualDirectory(fd.Get())) return false;
+  levels_.emplace_back(std::move(fd), 3);
+  dosPath_.resize(3);
+  return true;
+}
+
+// Opening "name/." also proves the directory searchable, which a listing of
+// its own would need, so the listing may then read this very descriptor. A
+// link is followed there as the full resolution would follow it.
+bool DirectoryStack::EnterChild(std::string_view name) {
+  const Level& top = levels_.back();
+  std::size_t length = ChildPathLength(top.dosLength, name.size());
+  if (length > MaxPathLength) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::array<char, MaxPathLength + 3> path;
+  name.copy(path.data(), name.size());
+  std::memcpy(path.data() + name.size(), "/.", 3);
+  UniqueFd fd(openat(top.fd, path.data(), DirectoryFlags));
+  const bool searchable = fd.IsOpen();
+  if (!fd.IsOpen() && errno == EACCES) {
+    // Readable but not searchable: entered all the same, and listed as any
+    // other directory would be (which then fails).
+    path[name.size()] = '\0';
+    fd.Reset(openat(top.fd, path.data(), DirectoryFlags | O_NOFOLLOW));
+  }
+  if (!fd.IsOpen()) return false;
+  // The scan never meets a virtual mount point, but a typed name can.
+  dev_t device = 0;
+  ino_t inode = 0;
+  if (VirtualMounts::Instance().IsVirtualDirectory(fd.Get(), &device, &inode)) {
+    errno = EACCES;
+    return false;
+  }
+  if (top.dosLength != 3) dosPath_.push_back('\\');
+  dosPath_.append(name);
+  Level& child = levels_.emplace_back(std::move(fd), length);
+  child.lendable = searchable;
+  child.device = device;
+  child.inode = inode;
+  return true;
+}
+
+void DirectoryStack::LeaveToParent() {
+  if (levels_.size() <= 1) return;
+  levels_.pop_back();
+  dosPath_.resize(levels_.back().dosLength);
+}
+
+LentDirectory DirectoryStack::Lend() {
+  Level& level = levels_.back();
+  if (!level.lendable) return {};
+  level.lendable = false;
+  return {std::move(level.owned), level.id, level.device, level.inode};
+}
+
+bool DirectoryStack::TakeBack(LentDirectory& lent) {
+  // The level is most likely the top one.
+  for (auto level = levels_.rbegin(); level != levels_.rend(); ++level) {
+    if (level->id == lent.id) {
+      level->owned = std::move(lent.fd);
+      return true;
+    }
+  }
+  return false;
+}
+
+void DirectoryStack::Replace(std::size_t kept, std::vector<Level> opened, std::string dosPath) {
+  levels_.erase(levels_.begin() + static_cast<std::ptrdiff_t>(kept), levels_.end());
+  levels_.insert(levels_.end(), std::make_move_iterator(opened.begin()),
+                 std::make_move_iterator(opened.end()));
+  dosPath_ = std::move(dosPath);
+}
+
+}  // namespace platform

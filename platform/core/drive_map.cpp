@@ -1,0 +1,101 @@
+#include "platform/core/drive_map.h"
+
+#include <cstdlib>
+
+#include "platform/core/ascii.h"
+#include "platform/core/dos_path.h"
+#include "platform/core/home_directory.h"
+
+namespace platform {
+
+namespace {
+
+// The index of an upper-case letter, or -1.
+int IndexOf(char letter) { return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1; }
+
+}  // namespace
+
+DriveMap DriveMap::FromEnvironment() {
+  const char* text = std::getenv("SEEKPAD_DRIVES");
+  if (text != nullptr && *text != '\0') return Parse(text);
+  DriveMap map;
+  map.Map('C', HomeDirectory());
+  map.Map('Z', "/");
+  return map;
+}
+
+DriveMap DriveMap::Parse(std::string_view text) {
+  DriveMap map;
+  while (!text.empty()) {
+    std::size_t end = text.find(';');
+    std::string_view entry = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    // Letter, '=', absolute host path; anything else is ignored.
+    if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/') continue;
+    char letter = AsciiUpper(entry[0]);
+    if (IndexOf(letter) < 0) continue;
+    map.Map(letter, entry.substr(2));
+  }
+  return map;
+}
+
+const std::string& DriveMap::Root(char letter) const {
+  return roots_[static_cast<std::size_t>(IndexOf(letter))];
+}
+
+bool DriveMap::IsMapped(char letter) const {
+  int index = IndexOf(AsciiUpper(letter));
+  return index >= 0 && !roots_[static_cast<std::size_t>(index)].empty();
+}
+
+void DriveMap::Map(char letter, std::string_view hostRoot) {
+  std::string& root = roots_[static_cast<std::size_t>(IndexOf(letter))];
+  root.assign(hostRoot);
+  // Roots are kept without trailing slashes, except "/" itself.
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+}
+
+char DriveMap::StartDrive() const {
+  if (IsMapped('C')) return 'C';
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    if (!roots_[i].empty()) return static_cast<char>('A' + i);
+  }
+  return 'C';
+}
+
+std::optional<std::string> DriveMap::DosPathOf(std::string_view hostPath) const {
+  if (hostPath.empty() || hostPath.front() != '/') return std::nullopt;
+  std::string normal(1, '/');
+  AppendFoldedComponents(&normal, 1, '/', hostPath);
+
+  int best = -1;
+  std::size_t bestLength = 0;
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    const std::string& root = roots_[i];
+    if (root.empty()) continue;
+    bool inside = root == "/" || normal == root ||
+                  (normal.size() > root.size() && normal.compare(0, root.size(), root) == 0 &&
+                   normal[root.size()] == '/');
+    if (inside && (best < 0 || root.size() > bestLength)) {
+      best = static_cast<int>(i);
+      bestLength = root.size();
+    }
+  }
+  if (best < 0) return std::nullopt;
+  std::string result = std::string(1, static_cast<char>('A' + best)) + ":\\";
+  std::string_view rest = std::string_view(normal).substr(bestLength == 1 ? 1 : bestLength);
+  if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  for (char c : rest) result.push_back(c == '/' ? '\\' : c);
+  return result;
+}
+
+std::string DriveMap::HostPathOf(std::string_view dosPath) const {
+  std::string host = Root(dosPath.front());
+  std::string_view rest = dosPath.substr(3);
+  if (rest.empty()) return host;
+  if (host != "/") host.push_back('/');
+  for (char c : rest) host.push_back(c == '\\' ? '/' : c);
+  return host;
+}
+
+}  // namespace platform

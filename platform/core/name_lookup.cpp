@@ -1,0 +1,66 @@
+#include "platform/core/name_lookup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "platform/core/ascii.h"
+#include "platform/core/directory_listing.h"
+#include "platform/core/dos_path.h"
+#include "platform/core/posix_io.h"
+
+namespace platform {
+
+std::optional<std::string> FindNameIgnoringCase(int directory, std::string_view name,
+                                                const NameTaker& take) {
+  std::string exact(name);
+  if (take(exact)) return exact;
+  // Another spelling can only differ where there are letters.
+  if (errno != ENOENT || !HasAsciiLetter(name)) return std::nullopt;
+
+  std::vector<std::string> spellings;
+  {
+    // A descriptor of its own, so the directory's read position is never disturbed.
+    UniqueFd listed(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listed.IsOpen()) return std::nullopt;
+    auto listing = std::make_unique<DirectoryListing>(listed.Get());
+    DirectoryListing::Entry entry;
+    while (listing->Next(&entry)) {
+      if (EqualIgnoringAsciiCase(entry.name, name)) spellings.emplace_back(entry.name);
+    }
+  }
+  std::sort(spellings.begin(), spellings.end());
+  for (std::string& spelling : spellings) {
+    if (take(spelling)) return std::move(spelling);
+  }
+  errno = ENOENT;
+  return std::nullopt;
+}
+
+UniqueFd OpenIgnoringCase(int directory, std::string_view name, int flags, std::string* found) {
+  UniqueFd fd;
+  std::optional<std::string> spelling =
+      FindNameIgnoringCase(directory, name, [&](const std::string& candidate) {
+        fd.Reset(openat(directory, candidate.c_str(), flags));
+        return fd.IsOpen();
+      });
+  if (spelling) *found = std::move(*spelling);
+  return fd;
+}
+
+std::string SpellingIn(const std::string& hostDirectory, std::string_view name) {
+  UniqueFd directory(open(hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.IsOpen()) return std::string(name);
+  std::optional<std::string> spelling =
+      FindNameIgnoringCase(directory.Get(), name, [&](const std::string& candidate) {
+        struct stat status {};
+        return fstatat(directory.Get(), candidate.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+      });
+  return spelling ? std::move(*spelling) : std::string(name);
+}
+
+}  // namespace platform
