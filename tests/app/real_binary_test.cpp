@@ -17,8 +17,8 @@
 #include "tests/support/xvfb.h"
 
 TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
-  if (!HaveCommand("xvfb-run") || !HaveCommand("xdotool")) {
-    GTEST_SKIP() << "xvfb-run or xdotool is missing (scripts/setup.sh installs both)";
+  if (!HaveCommand("Xvfb") || !HaveCommand("xdotool")) {
+    GTEST_SKIP() << "Xvfb or xdotool is missing (scripts/setup.sh installs both)";
   }
   // Where "Cancel" lies in the main window, from the shipped template.
   const platform::ResourceSet* resources = platform::ProgramResources();
