@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/control_ids.h"
 #include "platform/core/dialog_template.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -27,7 +28,7 @@ TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
   ASSERT_NE(main, nullptr);
   const platform::ControlTemplate* cancel = nullptr;
   for (const platform::ControlTemplate& control : main->controls) {
-    if (control.id == 109) cancel = &control;
+    if (control.id == CancelButtonId) cancel = &control;
   }
   ASSERT_NE(cancel, nullptr);
   const platform::PixelRect button =
