@@ -145,8 +145,10 @@ class Xvfb {
       error_ = "no pipe for the display number";
       return false;
     }
-    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(report[1]), "-nolisten", "tcp", "-screen",
-                     "0", "1024x768x24"},
+    // Without -noreset the server starts afresh each time its last client
+    // leaves, and now and then refuses a client that connects meanwhile.
+    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(report[1]), "-nolisten", "tcp",
+                     "-noreset", "-screen", "0", "1024x768x24"},
                     {}, report[1]);
     close(report[1]);
     if (server_ < 0) {
