@@ -1,4 +1,4 @@
-# Embeds the resource script, the style header it includes and the icon into a
+# Embeds the resource script, the two headers it includes and the icon into a
 # generated C++ source, so the program needs no file beside its binary.
 #
 # Included from a CMakeLists.txt, it defines seekpad_embed_resources(<output>);
@@ -8,6 +8,7 @@
 set(SEEKPAD_EMBEDDED_RESOURCES
   resources/seekpad.rc
   resources/window_styles.h
+  resources/control_ids.h
   resources/seekpad.ico)
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
@@ -32,7 +33,8 @@ endif()
 # Script mode: write the source.
 set(body "// Generated from the files of resources/ at build time; do not edit.\n")
 string(APPEND body "#include \"platform/core/embedded_resources.h\"\n\n")
-string(APPEND body "#include <array>\n#include <cstddef>\n\nnamespace platform {\nnamespace {\n\n")
+string(APPEND body "#include <array>\n#include <cstddef>\n\n#include \"platform/core/ascii.h\"\n\n")
+string(APPEND body "namespace platform {\nnamespace {\n\n")
 set(table "")
 set(index 0)
 foreach(file ${SEEKPAD_EMBEDDED_RESOURCES})
@@ -42,31 +44,18 @@ foreach(file ${SEEKPAD_EMBEDDED_RESOURCES})
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
   # Sixteen bytes a line keep the generated file readable in a debugger.
   string(REGEX REPLACE "(('[^']+',){16})" "\\1\n    " bytes "${bytes}")
-  string(APPEND body "// ${file}\nconstexpr char kFile${index}[] = {\n    ${bytes}'\\0'};\n\n")
-  string(APPEND table "    EmbeddedFile{\"${name}\", std::string_view(kFile${index}, ${size})},\n")
+  string(APPEND body "// ${file}\nconstexpr char File${index}[] = {\n    ${bytes}'\\0'};\n\n")
+  string(APPEND table "    EmbeddedFile{\"${name}\", std::string_view(File${index}, ${size})},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 string(APPEND body "struct EmbeddedFile {\n  std::string_view name;\n  std::string_view bytes;\n};\n\n")
-string(APPEND body "constexpr std::array<EmbeddedFile, ${index}> kFiles = {\n${table}};\n\n")
+string(APPEND body "constexpr std::array<EmbeddedFile, ${index}> Files = {\n${table}};\n\n")
 string(APPEND body [=[
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string_view> EmbeddedResourceFile(std::string_view fileName) {
-  for (const EmbeddedFile& file : kFiles) {
-    if (SameName(file.name, fileName)) {
+  for (const EmbeddedFile& file : Files) {
+    if (EqualIgnoringAsciiCase(file.name, fileName)) {
       return file.bytes;
     }
   }

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
+  openbox  # a window manager on the tests' X servers
   libxcb1-dev libx11-dev libxfixes-dev
   util-linux procps
   clang clang-format libclang-rt-14-dev llvm

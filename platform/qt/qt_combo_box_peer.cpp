@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "platform/qt/qt_edit_field.h"
+#include "platform/qt/qt_line_edit_field.h"
 
 namespace platform {
 namespace {
@@ -24,9 +24,9 @@ QtComboBoxPeer::QtComboBoxPeer(QtWindowPeer& window, const ControlDefinition& de
   combo_->setDuplicatesEnabled(true);
   combo_->setFocusPolicy(Qt::StrongFocus);
   if (combo_->isEditable()) {
-    line_ = combo_->lineEdit();
     combo_->setCompleter(nullptr);
-    field_ = std::make_unique<QtEditField>(line_, (definition.style & CBS_AUTOHSCROLL) != 0);
+    field_ = std::make_unique<QtLineEditField>(combo_->lineEdit(),
+                                               (definition.style & CBS_AUTOHSCROLL) != 0);
   }
   // The template's height is the height with the list dropped; closed, the
   // box is one line high.
@@ -44,7 +44,7 @@ QtComboBoxPeer::QtComboBoxPeer(QtWindowPeer& window, const ControlDefinition& de
   });
   AdoptWidget(combo_, true);
   // What the user puts in the field may arrive at the field itself.
-  if (line_ != nullptr) WatchWidget(line_);
+  if (field_ != nullptr) WatchWidget(combo_->lineEdit());
 }
 
 QtComboBoxPeer::~QtComboBoxPeer() = default;
@@ -86,7 +86,7 @@ int QtComboBoxPeer::InsertString(std::string_view text, int index) {
   isProgramChange_ = true;
   // Inserting never changes the edit field or the selection.
   const int selected = combo_->currentIndex();
-  const QString field = line_ != nullptr ? line_->text() : QString();
+  const QString field = field_ != nullptr ? field_->ShownText() : QString();
   combo_->insertItem(index, QString::fromUtf8(ToBytes(text)), ToBytes(text));
   if (selected < 0) combo_->setCurrentIndex(-1);
   if (field_ != nullptr) field_->ShowAgain(field);
@@ -97,7 +97,7 @@ int QtComboBoxPeer::InsertString(std::string_view text, int index) {
 int QtComboBoxPeer::DeleteString(int index) {
   if (index < 0 || index >= GetCount()) return LB_ERR;
   isProgramChange_ = true;
-  const QString field = line_ != nullptr ? line_->text() : QString();
+  const QString field = field_ != nullptr ? field_->ShownText() : QString();
   combo_->removeItem(index);
   if (field_ != nullptr) field_->ShowAgain(field);
   isProgramChange_ = false;

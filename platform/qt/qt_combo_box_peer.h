@@ -8,11 +8,10 @@
 #include "platform/qt/qt_control_peer.h"
 
 class QComboBox;
-class QLineEdit;
 
 namespace platform {
 
-class QtEditField;
+class QtLineEditField;
 
 class QtComboBoxPeer : public QtControlPeer {
  public:
@@ -41,8 +40,7 @@ class QtComboBoxPeer : public QtControlPeer {
 
  private:
   QComboBox* combo_ = nullptr;
-  QLineEdit* line_ = nullptr;           // The edit field's widget; null for a drop-down list.
-  std::unique_ptr<QtEditField> field_;  // Null for a drop-down list.
+  std::unique_ptr<QtLineEditField> field_;  // The edit field; null for a drop-down list.
   // The program is changing the list: its selection signals are not the user's.
   bool isProgramChange_ = false;
 };

@@ -8,7 +8,8 @@
 #include <QTextDocument>
 #include <QTextOption>
 
-#include "platform/qt/qt_edit_field.h"
+#include "platform/qt/qt_line_edit_field.h"
+#include "platform/qt/qt_multiline_edit_field.h"
 
 namespace platform {
 
@@ -36,7 +37,7 @@ QtEditPeer::QtEditPeer(QtWindowPeer& window, const ControlDefinition& definition
     text->document()->setDefaultTextOption(option);
     text->document()->setDocumentMargin(1);
     text->viewport()->setCursor(Qt::IBeamCursor);
-    field_ = std::make_unique<QtEditField>(text);
+    field_ = std::make_unique<QtMultilineEditField>(text);
     widget = text;
     viewport = text->viewport();
   } else {
@@ -44,7 +45,7 @@ QtEditPeer::QtEditPeer(QtWindowPeer& window, const ControlDefinition& definition
     line->setFrame((style & WS_BORDER) != 0);
     line->setReadOnly(isReadOnly);
     line->setAlignment(alignment | Qt::AlignVCenter);
-    field_ = std::make_unique<QtEditField>(line, (style & ES_AUTOHSCROLL) != 0);
+    field_ = std::make_unique<QtLineEditField>(line, (style & ES_AUTOHSCROLL) != 0);
     widget = line;
   }
   widget->setFocusPolicy(Qt::StrongFocus);

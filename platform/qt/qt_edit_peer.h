@@ -7,7 +7,7 @@
 
 namespace platform {
 
-class QtEditField;
+class QtTextField;
 
 class QtEditPeer : public QtControlPeer {
  public:
@@ -30,7 +30,7 @@ class QtEditPeer : public QtControlPeer {
   bool FilterEvent(QObject* watched, QEvent* event) override;
 
  private:
-  std::unique_ptr<QtEditField> field_;
+  std::unique_ptr<QtTextField> field_;  // Single-line or multi-line.
 };
 
 }  // namespace platform

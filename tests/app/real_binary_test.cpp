@@ -11,14 +11,15 @@
 #include <iterator>
 #include <string>
 
+#include "app/control_ids.h"
 #include "platform/core/dialog_template.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
 
 TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
-  if (!HaveCommand("xvfb-run") || !HaveCommand("xdotool")) {
-    GTEST_SKIP() << "xvfb-run or xdotool is missing (scripts/setup.sh installs both)";
+  if (!HaveCommand("Xvfb") || !HaveCommand("xdotool")) {
+    GTEST_SKIP() << "Xvfb or xdotool is missing (scripts/setup.sh installs both)";
   }
   // Where "Cancel" lies in the main window, from the shipped template.
   const platform::ResourceSet* resources = platform::ProgramResources();
@@ -27,7 +28,7 @@ TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
   ASSERT_NE(main, nullptr);
   const platform::ControlTemplate* cancel = nullptr;
   for (const platform::ControlTemplate& control : main->controls) {
-    if (control.id == 109) cancel = &control;
+    if (control.id == CancelButtonId) cancel = &control;
   }
   ASSERT_NE(cancel, nullptr);
   const platform::PixelRect button =

@@ -3,16 +3,14 @@
 #include "platform/core/file_reader.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "platform/core/directory_search.h"
 #include "platform/core/drives.h"
@@ -127,29 +125,28 @@ TEST_F(FileReaderTest, OpensRelativeToTheCurrentDirectoryOrByDosPath) {
   }
 }
 
-// Whether an action opens a FIFO: a writer waits in open() for a reader, and
-// opening the FIFO, even to refuse it afterwards, releases it.
-bool ReleasesWriter(const std::string& fifo, const std::function<void()>& action) {
-  std::atomic<bool> released = false;
-  std::thread writer([&] {
-    int fd = open(fifo.c_str(), O_WRONLY);
-    released = true;
-    if (fd >= 0) close(fd);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// Whether an action opens a FIFO, even only to refuse it afterwards. The
+// kernel reports an open on the FIFO itself (inotify) before open() returns,
+// so the answer is there once the action is over: no time to wait out.
+bool OpensFifo(const std::string& fifo, const std::function<void()>& action) {
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch < 0 || inotify_add_watch(watch, fifo.c_str(), IN_OPEN) < 0) {
+    ADD_FAILURE() << "cannot watch " << fifo;
+    if (watch >= 0) close(watch);
+    return true;
+  }
+  alarm(10);  // An open that waited for a writer would never return.
   action();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  bool result = released;
-  // Let the writer go.
-  int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  writer.join();
-  if (fd >= 0) close(fd);
-  return result;
+  alarm(0);
+  alignas(inotify_event) char events[4096];
+  const bool isOpened = read(watch, events, sizeof events) > 0;
+  close(watch);
+  return isOpened;
 }
 
 TEST_F(FileReaderTest, FifoIsNeverOpened) {
   ASSERT_EQ(mkfifo((cRoot + "/pipe").c_str(), 0644), 0);
-  EXPECT_FALSE(ReleasesWriter(cRoot + "/pipe", [] {
+  EXPECT_FALSE(OpensFifo(cRoot + "/pipe", [] {
     platform::FileReader reader;
     EXPECT_FALSE(reader.Open("pipe"));
   }));
@@ -162,7 +159,7 @@ TEST_F(FileReaderTest, FifoIsNeverOpened) {
   platform::FindRecord record;
   ASSERT_EQ(platform::FindFirst("same", 0x3F, record), 0);
   ASSERT_TRUE(platform::ChangeDirectory(".."));
-  EXPECT_FALSE(ReleasesWriter(cRoot + "/same", [] {
+  EXPECT_FALSE(OpensFifo(cRoot + "/same", [] {
     platform::FileReader reader;
     EXPECT_FALSE(reader.Open("same"));
   }));

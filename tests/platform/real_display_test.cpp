@@ -1,8 +1,10 @@
 // Template windows on a real X server (Xvfb): the server knows a window by
 // its caption, the wait cursor shows while a response is busy, with no event
 // processed meanwhile, and a window opened over another shows its own
-// contents. Each test runs itself again under an X server of its own.
+// contents. Each test runs itself again under an X server of its own, from
+// the helper whose own promises are checked last.
 
+#include <errno.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,8 +222,7 @@ void OpenAnOwnedWindowOverAnother() {
 // Runs the current test again, in a process of its own under a new X
 // server, where IsOnTheRealDisplay() holds.
 void RunAgainOnTheRealDisplay() {
-  if (!HaveCommand("xvfb-run"))
-    GTEST_SKIP() << "xvfb-run is missing (scripts/setup.sh installs it)";
+  if (!HaveCommand("Xvfb")) GTEST_SKIP() << "Xvfb is missing (scripts/setup.sh installs it)";
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const XvfbOutcome run = RunUnderXvfb(
       "env QT_QPA_PLATFORM=xcb SEEKPAD_REAL_DISPLAY_CHILD=1 /proc/" + std::to_string(getpid()) +
@@ -240,6 +241,51 @@ TEST(RealDisplay, ATemplateWindowShowsItsCaptionAndTheWaitCursor) {
 TEST(RealDisplay, AWindowOpenedExactlyOverAnOlderOneShowsItsOwnContents) {
   if (!IsOnTheRealDisplay()) return RunAgainOnTheRealDisplay();
   OpenAnOwnedWindowOverAnother();
+}
+
+// Whether this process has no child left to wait for, running or ended.
+bool HasNoChildren() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+// The helper every test's X server comes from: servers started side by side
+// take displays of their own, each answers on its own, and each is stopped
+// and reaped when its object goes.
+TEST(RealDisplay, EachXvfbTakesADisplayOfItsOwnAndStopsWithItsObject) {
+  if (!HaveCommand("Xvfb") || !HaveCommand("xprop"))
+    GTEST_SKIP() << "Xvfb or xprop is missing (scripts/setup.sh installs both)";
+  {
+    const Xvfb first;
+    const Xvfb second;
+    ASSERT_TRUE(first.IsRunning()) << first.Error();
+    ASSERT_TRUE(second.IsRunning()) << second.Error();
+    EXPECT_NE(first.Display(), second.Display());
+    for (const Xvfb* server : {&first, &second}) {
+      const XvfbOutcome root = server->Run("xprop -root _NET_SUPPORTING_WM_CHECK");
+      EXPECT_TRUE(root.Succeeded()) << root.output;
+      EXPECT_EQ(root.output.find("window id #"), std::string::npos)
+          << "no window manager was asked for\n"
+          << root.output;
+    }
+    // Both servers are this process's children and still run.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), 0);
+  }
+  EXPECT_TRUE(HasNoChildren());
+}
+
+// With a window manager asked for, openbox manages the screen by the time
+// the server is handed over, and goes with it.
+TEST(RealDisplay, AnXvfbWithOpenboxHasItRunningAndStopsItToo) {
+  if (!HaveCommand("Xvfb") || !HaveCommand("xprop") || !HaveCommand("openbox"))
+    GTEST_SKIP() << "Xvfb, xprop or openbox is missing (scripts/setup.sh installs them)";
+  {
+    const Xvfb managed(Xvfb::WindowManager::Openbox);
+    ASSERT_TRUE(managed.IsRunning()) << managed.Error();
+    const XvfbOutcome name = managed.Run(
+        "check=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed -n 's/.*window id # //p') && "
+        "xprop -id \"$check\" _NET_WM_NAME");
+    EXPECT_TRUE(name.Succeeded()) << name.output;
+    EXPECT_NE(name.output.find("\"Openbox\""), std::string::npos) << name.output;
+  }
+  EXPECT_TRUE(HasNoChildren());
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ const ResourceSet& Shipped() {
 }
 
 TEST(ProgramResourcesTest, EmbeddedFilesAreTheSourceFiles) {
-  for (const char* name : {"seekpad.rc", "window_styles.h", "seekpad.ico"}) {
+  for (const char* name : {"seekpad.rc", "window_styles.h", "control_ids.h", "seekpad.ico"}) {
     SCOPED_TRACE(name);
     const std::optional<std::string_view> embedded = EmbeddedResourceFile(name);
     ASSERT_TRUE(embedded.has_value());

@@ -20,6 +20,7 @@
 
 #include "platform/core/drives.h"
 #include "platform/core/profile.h"
+#include "tests/support/directory_watch.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 
@@ -28,7 +29,7 @@ namespace {
 
 constexpr int SW_RESTORE = 9;
 
-constexpr std::string_view Recorder =
+constexpr std::string_view RecorderScript =
     "#!/bin/sh\n"
     "{ pwd; echo \"$$\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > "
     "\"$SEEKPAD_RECORD.tmp\"\n"
@@ -53,9 +54,9 @@ class ShellTest : public testing::Test {
     Save("PATH", root_ + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
     unsetenv("SEEKPAD_LINGER");
 
-    recorder_ = MakeExecutable("bin/recorder", Recorder);
-    MakeExecutable("bin/recorder-on-path", Recorder);
-    temp_.Write("bin/not-executable", Recorder);
+    recorder_ = MakeExecutable("bin/recorder", RecorderScript);
+    MakeExecutable("bin/recorder-on-path", RecorderScript);
+    temp_.Write("bin/not-executable", RecorderScript);
     temp_.Write("win/WIN.INI",
                 "[Extensions]\n"
                 "txt=" +
@@ -193,7 +194,7 @@ TEST_F(ShellTest, NoShellEverReadsAFileName) {
     EXPECT_EQ(record->arguments, std::vector<std::string>{docs + "/" + name});
   }
   // Started as a program itself, the name is no command line either.
-  std::string program = MakeExecutable("docs/$(touch PWNED);run", Recorder);
+  std::string program = MakeExecutable("docs/$(touch PWNED);run", RecorderScript);
   EXPECT_GT(Open("C:\\docs\\$(touch PWNED);run"), 32);
   std::optional<Record> record = TakeRecord();
   ASSERT_TRUE(record);
@@ -203,7 +204,7 @@ TEST_F(ShellTest, NoShellEverReadsAFileName) {
 }
 
 TEST_F(ShellTest, AnExecutableWithoutAssociationRunsWithItsParameters) {
-  MakeExecutable("tools/report", Recorder);
+  MakeExecutable("tools/report", RecorderScript);
   EXPECT_GT(ShellExecute(nullptr, "open", "C:\\tools\\report", "one  two", "C:\\tools", SW_RESTORE),
             32);
   std::optional<Record> record = TakeRecord();
@@ -244,7 +245,10 @@ TEST_F(ShellTest, FailuresGiveTheShellsCodes) {
   EXPECT_EQ(
       ShellExecute(nullptr, "print", "C:\\docs\\unknown.xyz", std::nullopt, "C:\\", SW_RESTORE),
       31);
-  EXPECT_FALSE(std::filesystem::exists(root_ + "/record"));
+  // A program started in spite of the error would record itself.
+  DirectoryWatch watch(root_);
+  EXPECT_FALSE(watch.WaitUntil([&] { return std::filesystem::exists(root_ + "/record"); },
+                               StrayProgramTime));
 }
 
 TEST_F(ShellTest, AFileTheUserMayNotReadIsAccessDenied) {

@@ -27,6 +27,7 @@
 #include "platform/core/drives.h"
 #include "results/history.h"
 #include "search/search_state.h"
+#include "tests/support/directory_watch.h"
 #include "tests/support/search_session.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/unprivileged.h"
@@ -71,10 +72,18 @@ class ArgumentRecorder {
   }
 
   // Whatever was launched although nothing should have been, after giving
-  // such a program the time to record itself.
+  // such a program the time to record itself (ending as soon as it has).
   std::vector<Arguments> Stray() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return Unseen();
+    DirectoryWatch watch(directory_);
+    std::vector<Arguments> launches;
+    watch.WaitUntil(
+        [&] {
+          std::vector<Arguments> more = Unseen();
+          launches.insert(launches.end(), more.begin(), more.end());
+          return !launches.empty();
+        },
+        StrayProgramTime);
+    return launches;
   }
 
  private:

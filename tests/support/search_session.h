@@ -32,6 +32,7 @@
 #include "platform/core/window_object.h"
 #include "platform/testing/test_driver.h"
 #include "search/text_matching.h"
+#include "tests/support/directory_watch.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -49,7 +50,9 @@ struct Launch {
 class LaunchRecorder {
  public:
   explicit LaunchRecorder(std::string directory)
-      : script_(directory + "/recorder.sh"), record_(directory + "/launches.log") {
+      : directory_(std::move(directory)),
+        script_(directory_ + "/recorder.sh"),
+        record_(directory_ + "/launches.log") {
     std::ofstream(script_) << "#!/bin/sh\nprintf '%s\\t%s\\n' \"$(pwd -P)\" \"$*\" >> '" << record_
                            << "'\n";
     chmod(script_.c_str(), 0755);
@@ -84,14 +87,22 @@ class LaunchRecorder {
     return launches;
   }
 
-  // Gives a program that was wrongly started the time to record itself, then
-  // returns everything recorded.
+  // Gives a program that was wrongly started the time to record itself,
+  // ending as soon as it has, then returns everything recorded.
   std::vector<Launch> SettledLaunches() const {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return Launches();
+    DirectoryWatch watch(directory_);
+    std::vector<Launch> launches;
+    watch.WaitUntil(
+        [&] {
+          launches = Launches();
+          return !launches.empty();
+        },
+        StrayProgramTime);
+    return launches;
   }
 
  private:
+  std::string directory_;
   std::string script_;
   std::string record_;
 };
