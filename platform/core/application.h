@@ -2,14 +2,16 @@
 // The application object: start-up, the main window, the message loop, and
 // the making of modeless windows and modal dialogs.
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/resources_in_use.h"
 
 namespace platform {
 
 class WindowObject;
 class Dialog;
-struct ResourceSet;
 
 class Application {
  public:
@@ -58,12 +60,8 @@ class Application {
 // The one application object, or null.
 Application* TheApplication();
 
-// The resources that templates and icons come from: the program's own
-// (parsed from the embedded script) unless UseResources set others; null when
-// they cannot be read, with the parser's message in `*error`.
-const ResourceSet* CurrentResources(std::string* error = nullptr);
-// Makes templates and icons come from another resource set (tests); null
-// returns to the program's own. The set must outlive its use.
-void UseResources(const ResourceSet* resources);
+// Called with every modal dialog once it shows, before its run starts (tests
+// act on it from there); empty for none.
+void SetModalObserver(std::function<void(Dialog& dialog)> observer);
 
 }  // namespace platform

@@ -21,6 +21,8 @@ void CheckBox::SetCheck(int state) {
   if (Peer() != nullptr) Peer()->SetCheck(state);
 }
 
+void CheckBox::WindowAttached(WindowPeer& window) { NoteCheck(window.GetCheck()); }
+
 RadioButton::RadioButton(WindowObject* parent, int id)
     : CheckBox(parent, id, ControlKind::RadioButton) {}
 

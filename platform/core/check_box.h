@@ -25,6 +25,8 @@ class CheckBox : public Control {
 
  protected:
   CheckBox(WindowObject* parent, int id, ControlKind kind);
+  // The state field starts as the window shows it.
+  void WindowAttached(WindowPeer& window) override;
 
  private:
   int check_ = 0;

@@ -2,6 +2,8 @@
 
 #include "platform/core/control.h"
 
+#include "platform/core/window_peer.h"
+
 namespace platform {
 
 Control::Control(WindowObject* parent, int id, ControlKind kind)
@@ -19,5 +21,17 @@ Control::Control(WindowObject* parent, int id, ControlKind kind, std::string_vie
       y_(y),
       width_(width),
       height_(height) {}
+
+void Control::SetupInParentWindow(WindowPeer& parentWindow) {
+  if (HasWindow()) return;
+  WindowPeer* peer = parentWindow.AttachControl(*this);
+  if (peer == nullptr) return;
+  AttachPeer(peer);
+  WindowAttached(*peer);
+}
+
+void Control::ParentWindowGoing() { AttachPeer(nullptr); }
+
+void Control::WindowAttached(WindowPeer&) {}
 
 }  // namespace platform

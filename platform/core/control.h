@@ -30,6 +30,17 @@ class Control : public WindowObject {
   int CreatedWidth() const { return width_; }
   int CreatedHeight() const { return height_; }
 
+  // Links the control to its window in the parent's window: its template
+  // control, or a window made for a program-created control.
+  void SetupInParentWindow(WindowPeer& parentWindow) final;
+  // A control's window is part of the parent's and goes with it.
+  void ParentWindowGoing() final;
+
+ protected:
+  // A kind's part once its window is attached (a text limit, the check
+  // state); the base does nothing.
+  virtual void WindowAttached(WindowPeer& window);
+
  private:
   int id_;
   ControlKind kind_;

@@ -2,10 +2,6 @@
 
 #include "platform/core/dialog.h"
 
-#include "platform/core/check_box.h"
-#include "platform/core/control.h"
-#include "platform/core/edit.h"
-#include "platform/core/list_control.h"
 #include "platform/core/window_peer.h"
 
 namespace platform {
@@ -18,25 +14,16 @@ Dialog::Dialog(WindowObject* parent, std::string_view templateName)
 
 void Dialog::SetupWindow() {
   if (Peer() == nullptr) return;
-  for (WindowObject* child : Children()) {
-    auto* control = dynamic_cast<Control*>(child);
-    if (control == nullptr || control->HasWindow()) continue;
-    WindowPeer* peer = Peer()->AttachControl(*control);
-    if (peer == nullptr) continue;
-    control->AttachPeer(peer);
-    // Limits come from the text length given when the object was bound.
-    if (auto* edit = dynamic_cast<Edit*>(control)) peer->SetTextLimit(edit->TextLength() - 1);
-    if (auto* combo = dynamic_cast<ComboBox*>(control)) peer->SetTextLimit(combo->TextLength() - 1);
-    if (auto* box = dynamic_cast<CheckBox*>(control)) box->NoteCheck(peer->GetCheck());
-  }
+  for (WindowObject* child : Children()) child->SetupInParentWindow(*Peer());
 }
 
-bool Dialog::CanClose() {
-  for (WindowObject* child : Children()) {
-    auto* dialog = dynamic_cast<Dialog*>(child);
-    if (dialog != nullptr && dialog->HasWindow() && !dialog->CanClose()) return false;
+void Dialog::ParentWindowGoing() {
+  if (!isModal_) {
+    WindowObject::ParentWindowGoing();
+    return;
   }
-  return true;
+  EndDialog(IDCANCEL);
+  DetachFromParent();
 }
 
 void Dialog::Ok(Message&) { EndDialog(IDOK); }

@@ -18,8 +18,6 @@ class Dialog : public WindowObject {
   // shown; the base attaches the bound control objects and creates the
   // windows of program-created controls.
   virtual void SetupWindow();
-  // Whether the window may close; the base asks every child.
-  virtual bool CanClose();
   // The OK processing (response to IDOK): ends a modal run with IDOK.
   virtual void Ok(Message& message);
   // The cancel processing (response to IDCANCEL): ends a modal run with IDCANCEL.
@@ -34,6 +32,10 @@ class Dialog : public WindowObject {
 
   // For the platform: marks the modal run.
   void SetModal(bool isModal) { isModal_ = isModal; }
+
+  // A modal run that this dialog holds ends when its owner's window goes,
+  // and survives it: the run deletes the object itself.
+  void ParentWindowGoing() override;
 
  protected:
   void DefaultProcessing(Message& message) override;

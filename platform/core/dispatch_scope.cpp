@@ -3,10 +3,8 @@
 #include "platform/core/dispatch_scope.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
-
-#include "platform/core/profile.h"
-#include "platform/core/window_object.h"
 
 namespace platform {
 namespace {
@@ -15,12 +13,13 @@ int depth = 0;
 // The depth at which the innermost running loop dispatches: a message that
 // returns to it has returned to a message loop.
 int loopBase = 0;
-std::vector<WindowObject*> pendingDeletes;
-void (*pendingScheduler)() = nullptr;
+std::vector<DeferredDeletable*> pendingDeletes;
+std::function<void()> pendingScheduler;
+std::function<void()> afterDispatchWork;
 
 void ScheduleDeletes() {
   if (depth != 0 || pendingDeletes.empty()) return;
-  if (pendingScheduler != nullptr) {
+  if (pendingScheduler) {
     pendingScheduler();
   } else {
     RunPendingDeletes();
@@ -48,7 +47,7 @@ DispatchScope::~DispatchScope() {
 
 bool DispatchScope::IsDispatching() { return depth > 0; }
 
-void DeleteAfterDispatch(WindowObject* object) {
+void DeleteAfterDispatch(DeferredDeletable* object) {
   if (depth == 0) {
     delete object;
     return;
@@ -58,28 +57,25 @@ void DeleteAfterDispatch(WindowObject* object) {
   }
 }
 
-void ForgetPendingDelete(WindowObject* object) { std::erase(pendingDeletes, object); }
+void ForgetPendingDelete(DeferredDeletable* object) { std::erase(pendingDeletes, object); }
 
 void RunPendingDeletes() {
   // A destructor may queue further objects; take them in turn.
   while (depth == 0 && !pendingDeletes.empty()) {
-    WindowObject* object = pendingDeletes.front();
+    DeferredDeletable* object = pendingDeletes.front();
     pendingDeletes.erase(pendingDeletes.begin());
     delete object;
   }
 }
 
-void SetPendingDeleteScheduler(void (*scheduler)()) { pendingScheduler = scheduler; }
+void SetPendingDeleteScheduler(std::function<void()> scheduler) {
+  pendingScheduler = std::move(scheduler);
+}
 
-void RunAfterDispatchWork() { FlushProfiles(); }
+void SetAfterDispatchWork(std::function<void()> work) { afterDispatchWork = std::move(work); }
 
-}  // namespace platform
-
-namespace platform {
-
-void DeliverMessage(WindowObject& target, Message& message) {
-  DispatchScope scope;
-  target.Dispatch(message);
+void RunAfterDispatchWork() {
+  if (afterDispatchWork) afterDispatchWork();
 }
 
 }  // namespace platform

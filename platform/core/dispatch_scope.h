@@ -1,11 +1,18 @@
 #pragma once
 // Bookkeeping of the dispatch of messages: how deep the program is inside its
-// responses, the work that follows each dispatch, and the window objects that
-// wait to be deleted until no response of theirs can still be running.
+// responses, the work that follows each dispatch, and the objects that wait
+// to be deleted until no response of theirs can still be running.
+
+#include <functional>
 
 namespace platform {
 
-class WindowObject;
+// An object whose deletion may wait until the dispatch has returned to the
+// loop (window objects).
+class DeferredDeletable {
+ public:
+  virtual ~DeferredDeletable() = default;
+};
 
 class DispatchScope {
  public:
@@ -29,25 +36,18 @@ class DispatchScope {
 
 // Deletes the object now when no response runs, else once the outermost
 // dispatch has returned to the loop.
-void DeleteAfterDispatch(WindowObject* object);
+void DeleteAfterDispatch(DeferredDeletable* object);
 // An object deleted by other means no longer waits.
-void ForgetPendingDelete(WindowObject* object);
+void ForgetPendingDelete(DeferredDeletable* object);
 // Deletes the waiting objects, when no response runs.
 void RunPendingDeletes();
 // The window-system side's way of running RunPendingDeletes from its loop
 // (never from inside the signal that led to the destruction).
-void SetPendingDeleteScheduler(void (*scheduler)());
-// The work after each dispatch: writes changed profiles to their files.
+void SetPendingDeleteScheduler(std::function<void()> scheduler);
+// Sets the work that follows each dispatch back to a loop (the application
+// writes changed profiles there); empty for none.
+void SetAfterDispatchWork(std::function<void()> work);
+// Runs the work after each dispatch now.
 void RunAfterDispatchWork();
-
-}  // namespace platform
-
-namespace platform {
-
-struct Message;
-
-// Delivers a message from the window system to an object's responses, with
-// the after-dispatch work when it returns to the loop.
-void DeliverMessage(WindowObject& target, Message& message);
 
 }  // namespace platform

@@ -10,6 +10,8 @@ namespace platform {
 Edit::Edit(WindowObject* parent, int id, int textLength)
     : Control(parent, id, ControlKind::Edit), textLength_(textLength) {}
 
+void Edit::WindowAttached(WindowPeer& window) { window.SetTextLimit(textLength_ - 1); }
+
 int Edit::GetText(std::span<char> buffer) const { return CopyToBuffer(GetText(), buffer); }
 
 std::string Edit::GetText() const { return Peer() != nullptr ? Peer()->GetText() : std::string(); }

@@ -26,6 +26,10 @@ class Edit : public Control {
   void ReplaceSelection(std::string_view text);
   int TextLength() const { return textLength_; }
 
+ protected:
+  // The limit comes from the text length given when the object was bound.
+  void WindowAttached(WindowPeer& window) override;
+
  private:
   int textLength_;
 };

@@ -51,6 +51,8 @@ ListBox::ListBox(WindowObject* parent, int id) : ListControl(parent, id, Control
 ComboBox::ComboBox(WindowObject* parent, int id, int textLength)
     : ListControl(parent, id, ControlKind::ComboBox), textLength_(textLength) {}
 
+void ComboBox::WindowAttached(WindowPeer& window) { window.SetTextLimit(textLength_ - 1); }
+
 int ComboBox::GetText(std::span<char> buffer) const { return CopyToBuffer(GetText(), buffer); }
 
 std::string ComboBox::GetText() const {

@@ -49,6 +49,10 @@ class ComboBox : public ListControl {
   void SetText(std::string_view text);
   int TextLength() const { return textLength_; }
 
+ protected:
+  // The limit comes from the text length given when the object was bound.
+  void WindowAttached(WindowPeer& window) override;
+
  private:
   int textLength_;
 };

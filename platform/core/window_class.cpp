@@ -1,12 +1,9 @@
-// The per-process registry of window classes, and icons by resource name.
+// The per-process registry of window classes.
 
 #include "platform/core/window_class.h"
 
 #include <map>
 #include <string>
-
-#include "platform/core/application.h"
-#include "platform/core/dialog_template.h"
 
 namespace platform {
 namespace {
@@ -33,11 +30,5 @@ const WindowClass* FindWindowClass(std::string_view name) {
 }
 
 int WindowClassRegistrations() { return registrations; }
-
-Icon LoadIcon(std::string_view resourceName) {
-  const ResourceSet* resources = CurrentResources();
-  if (resources == nullptr) return Icon{};
-  return Icon{resources->FindIcon(resourceName)};
-}
 
 }  // namespace platform

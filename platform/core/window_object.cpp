@@ -3,15 +3,29 @@
 #include "platform/core/window_object.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "platform/core/application.h"
-#include "platform/core/control.h"
-#include "platform/core/dialog.h"
 #include "platform/core/dispatch_scope.h"
 #include "platform/core/window_peer.h"
 #include "platform/core/windows_constants.h"
 
 namespace platform {
+namespace {
+
+std::function<void(WindowObject&)>& WindowGoneHandler() {
+  static std::function<void(WindowObject&)> handler;
+  return handler;
+}
+
+void NoteGone(WindowObject& object) {
+  if (WindowGoneHandler()) WindowGoneHandler()(object);
+}
+
+}  // namespace
+
+void WindowObject::SetWindowGoneHandler(std::function<void(WindowObject&)> handler) {
+  WindowGoneHandler() = std::move(handler);
+}
 
 WindowObject::WindowObject(WindowObject* parent, std::string_view templateName)
     : parent_(parent), templateName_(templateName) {
@@ -23,7 +37,7 @@ WindowObject::~WindowObject() {
   if (!isDestroyed_) {
     isDestroyed_ = true;
     ReleaseWindows();
-    NoteGone();
+    NoteGone(*this);
   }
   std::vector<WindowObject*> children;
   children.swap(children_);
@@ -104,43 +118,37 @@ void WindowObject::Destroy() {
   if (isDestroyed_) return;
   isDestroyed_ = true;
   ReleaseWindows();
-  if (parent_ != nullptr) {
-    parent_->RemoveChild(this);
-    parent_ = nullptr;
-  }
-  NoteGone();
+  DetachFromParent();
+  NoteGone(*this);
   DeleteAfterDispatch(this);
+}
+
+bool WindowObject::CanClose() {
+  for (WindowObject* child : children_) {
+    if (child->HasWindow() && !child->CanClose()) return false;
+  }
+  return true;
+}
+
+void WindowObject::SetupInParentWindow(WindowPeer&) {}
+
+void WindowObject::ParentWindowGoing() {
+  if (HasWindow()) Destroy();
+}
+
+void WindowObject::DetachFromParent() {
+  if (parent_ == nullptr) return;
+  parent_->RemoveChild(this);
+  parent_ = nullptr;
 }
 
 void WindowObject::ReleaseWindows() {
   const std::vector<WindowObject*> children = children_;
-  for (WindowObject* child : children) {
-    if (dynamic_cast<Control*>(child) != nullptr) {
-      // A control's window belongs to this window's side and goes with it.
-      child->peer_ = nullptr;
-      continue;
-    }
-    auto* dialog = dynamic_cast<Dialog*>(child);
-    if (dialog != nullptr && dialog->IsModal()) {
-      // The run owns its dialog object: it ends now and deletes it itself.
-      dialog->EndDialog(IDCANCEL);
-      RemoveChild(dialog);
-      dialog->parent_ = nullptr;
-      continue;
-    }
-    if (child->HasWindow()) child->Destroy();
-  }
+  for (WindowObject* child : children) child->ParentWindowGoing();
   if (peer_ != nullptr) {
     WindowPeer* peer = peer_;
     peer_ = nullptr;
     peer->Release();
-  }
-}
-
-void WindowObject::NoteGone() {
-  Application* application = TheApplication();
-  if (application != nullptr && application->GetMainWindow() == this) {
-    application->NoteMainWindowDestroyed();
   }
 }
 
@@ -151,5 +159,14 @@ void WindowObject::AddChild(WindowObject* child) {
 }
 
 void WindowObject::RemoveChild(WindowObject* child) { std::erase(children_, child); }
+
+}  // namespace platform
+
+namespace platform {
+
+void DeliverMessage(WindowObject& target, Message& message) {
+  DispatchScope scope;
+  target.Dispatch(message);
+}
 
 }  // namespace platform

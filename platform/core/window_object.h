@@ -10,13 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/dispatch_scope.h"
 #include "platform/core/message.h"
 
 namespace platform {
 
 class WindowPeer;  // The window-system side of a window object.
 
-class WindowObject {
+class WindowObject : public DeferredDeletable {
  public:
   using Response = std::function<void(Message&)>;
 
@@ -24,7 +25,7 @@ class WindowObject {
   // of the template it is made from (empty for controls and plain windows).
   // A parent takes ownership of the new object: it is destroyed with the parent.
   WindowObject(WindowObject* parent, std::string_view templateName);
-  virtual ~WindowObject();
+  ~WindowObject() override;
 
   WindowObject(const WindowObject&) = delete;
   WindowObject& operator=(const WindowObject&) = delete;
@@ -68,6 +69,21 @@ class WindowObject {
   void Destroy();
   // Whether Destroy has run (the object may still wait to be deleted).
   bool IsDestroyed() const { return isDestroyed_; }
+  // Whether the window may close; the base asks every owned window that
+  // still has one.
+  virtual bool CanClose();
+
+  // A child's part of the set-up of its parent's window (a control links
+  // itself to its window there); the base does nothing.
+  virtual void SetupInParentWindow(WindowPeer& parentWindow);
+  // What becomes of this child's window when its parent's window goes; the
+  // base destroys it.
+  virtual void ParentWindowGoing();
+
+  // Called with every window object whose window goes (destroyed, or deleted
+  // with its window), before it is deleted; the application forgets its
+  // main window there. Empty for none.
+  static void SetWindowGoneHandler(std::function<void(WindowObject&)> handler);
 
   // Window-system side; for platform use only.
   WindowPeer* Peer() const { return peer_; }
@@ -93,13 +109,13 @@ class WindowObject {
   }
   // Default processing of a message with no response bound.
   virtual void DefaultProcessing(Message& message);
+  // Leaves the parent: it no longer owns this object.
+  void DetachFromParent();
 
  private:
   // Destroys the owned windows (a modal run they hold ends and survives),
   // then lets this object's window go.
   void ReleaseWindows();
-  // The application forgets its main window when that window goes.
-  void NoteGone();
 
   WindowObject* parent_;
   std::string templateName_;
@@ -110,5 +126,9 @@ class WindowObject {
   std::map<int, Response> commandResponses_;
   std::map<unsigned, Response> messageResponses_;
 };
+
+// Delivers a message from the window system to an object's responses, with
+// the after-dispatch work when it returns to the loop.
+void DeliverMessage(WindowObject& target, Message& message);
 
 }  // namespace platform

@@ -2,11 +2,14 @@
 // The window-system side of a window object, as the object model sees it.
 // Plain C++: the object model calls these; the Qt side implements them.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "platform/core/dialog_navigation.h"
 #include "platform/core/windows_constants.h"
 
 namespace platform {
@@ -52,6 +55,11 @@ class WindowPeer {
   virtual WindowPeer* AttachControl(WindowObject& /*control*/) { return nullptr; }
   // Modal dialogs: ends the modal run that shows this window.
   virtual void EndModal(int /*result*/) {}
+  // Windows: the dialog manager's view of the controls, in template order.
+  virtual std::vector<NavigationControl> NavigationView() const { return {}; }
+  // Windows: moves the focus to the control at an index of that view as Tab
+  // does (an edit field's whole text is selected).
+  virtual void FocusControlAt(std::size_t /*index*/) {}
 };
 
 }  // namespace platform

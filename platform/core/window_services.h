@@ -4,19 +4,11 @@
 
 #include <string_view>
 
+#include "platform/core/window_handles.h"
+
 namespace platform {
 
 class WindowObject;
-struct IconResource;
-
-// A cursor shape.
-enum class Cursor { Arrow, Wait, IBeam };
-
-// An icon loaded from the program's resources; empty when the name is missing.
-struct Icon {
-  const IconResource* resource = nullptr;
-  explicit operator bool() const { return resource != nullptr; }
-};
 
 // Shows a modal message box owned by `owner` (may be null) and returns when
 // it is dismissed; MB_OK gives an OK button and no icon. Returns IDOK.
@@ -31,5 +23,7 @@ Cursor LoadCursor(int cursorId);
 Cursor SetCursor(Cursor cursor);
 // An icon of the program's resources by name; a missing name yields no icon.
 Icon LoadIcon(std::string_view resourceName);
+// How many beeps sounded in this process (for tests).
+int BeepsSoFar();
 
 }  // namespace platform

@@ -8,7 +8,6 @@
 #include <QRadioButton>
 
 #include "platform/core/check_box.h"
-#include "platform/qt/qt_window_peer.h"
 
 namespace platform {
 namespace {
@@ -32,7 +31,7 @@ QtControlPeer::Type TypeOf(std::uint32_t kind) {
 
 }  // namespace
 
-QtButtonPeer::QtButtonPeer(QtWindowPeer& window, const ControlDefinition& definition,
+QtButtonPeer::QtButtonPeer(QtControlHost& window, const ControlDefinition& definition,
                            QWidget* parent)
     : QtControlPeer(window, definition, TypeOf(definition.style & ButtonTypeMask)) {
   SetTitleBytes(definition.text);

@@ -11,7 +11,7 @@ namespace platform {
 class QtButtonPeer : public QtControlPeer {
  public:
   // Makes the button that the definition's style names (not a group box).
-  QtButtonPeer(QtWindowPeer& window, const ControlDefinition& definition, QWidget* parent);
+  QtButtonPeer(QtControlHost& window, const ControlDefinition& definition, QWidget* parent);
 
   bool IsAutoRadio() const override;
   bool IsDefaultPushButton() const override;

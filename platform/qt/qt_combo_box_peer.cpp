@@ -15,7 +15,7 @@ constexpr std::uint32_t ComboTypeMask = 0x03;
 
 }  // namespace
 
-QtComboBoxPeer::QtComboBoxPeer(QtWindowPeer& window, const ControlDefinition& definition,
+QtComboBoxPeer::QtComboBoxPeer(QtControlHost& window, const ControlDefinition& definition,
                                QWidget* parent)
     : QtControlPeer(window, definition, Type::ComboBox) {
   combo_ = new QComboBox(parent);

@@ -15,7 +15,7 @@ class QtLineEditField;
 
 class QtComboBoxPeer : public QtControlPeer {
  public:
-  QtComboBoxPeer(QtWindowPeer& window, const ControlDefinition& definition, QWidget* parent);
+  QtComboBoxPeer(QtControlHost& window, const ControlDefinition& definition, QWidget* parent);
   ~QtComboBoxPeer() override;
 
   // WindowPeer: the text is the edit field's.

@@ -9,25 +9,24 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "platform/core/dispatch_scope.h"
+#include "platform/core/ascii.h"
 #include "platform/core/message.h"
 #include "platform/core/window_object.h"
-#include "platform/qt/qt_window_peer.h"
 
 namespace platform {
 namespace {
 
-// Sorted lists order their entries ignoring the case of ASCII letters.
+// Sorted lists order their entries ignoring the case of ASCII letters, as
+// lower case: '_' sorts before the letters.
 bool SortsBefore(std::string_view a, std::string_view b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-    return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
+    return static_cast<unsigned char>(AsciiLower(x)) < static_cast<unsigned char>(AsciiLower(y));
   });
 }
 
 }  // namespace
 
-QtControlPeer::QtControlPeer(QtWindowPeer& window, const ControlDefinition& definition, Type type)
+QtControlPeer::QtControlPeer(QtControlHost& window, const ControlDefinition& definition, Type type)
     : window_(window), definition_(definition), type_(type) {}
 
 QtControlPeer::~QtControlPeer() = default;
@@ -60,6 +59,18 @@ bool QtControlPeer::CanTakeFocus() const {
 
 bool QtControlPeer::WantsArrows() const {
   return type_ == Type::Edit || type_ == Type::ListBox || type_ == Type::ComboBox;
+}
+
+NavigationControl QtControlPeer::NavigationEntry() const {
+  NavigationControl view;
+  view.id = Id();
+  view.style = Style();
+  view.canTakeFocus = CanTakeFocus();
+  view.isPushButton = type_ == Type::PushButton;
+  view.isDefaultPushButton = IsDefaultPushButton();
+  view.isRadioButton = type_ == Type::RadioButton;
+  view.isAutoRadioButton = IsAutoRadio();
+  return view;
 }
 
 void QtControlPeer::Bind(WindowObject* object) {

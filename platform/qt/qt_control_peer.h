@@ -19,7 +19,7 @@ class QWidget;
 
 namespace platform {
 
-class QtWindowPeer;
+class QtControlPeer;
 class WindowObject;
 
 // What a control is made from: a template control, or a program-created one
@@ -30,6 +30,18 @@ struct ControlDefinition {
   std::uint32_t style = 0;
   std::string text;
   PixelRect rect;
+};
+
+// What a control asks of the window it belongs to.
+class QtControlHost {
+ public:
+  // Sends WM_COMMAND to the window object.
+  virtual void SendCommand(int id, int notifyCode, bool fromControl) = 0;
+  // Auto radio buttons: checks one and unchecks the other radio buttons of its group.
+  virtual void CheckRadioInGroup(QtControlPeer& radio) = 0;
+
+ protected:
+  ~QtControlHost() = default;
 };
 
 class QtControlPeer : public QObject, public WindowPeer {
@@ -62,6 +74,8 @@ class QtControlPeer : public QObject, public WindowPeer {
   bool CanTakeFocus() const;
   // Whether it handles arrow keys itself (edits, lists, combo boxes).
   bool WantsArrows() const;
+  // The dialog manager's view of the control.
+  NavigationControl NavigationEntry() const;
 
   // Links the control's object; null unlinks it.
   void Bind(WindowObject* object);
@@ -83,7 +97,7 @@ class QtControlPeer : public QObject, public WindowPeer {
   int AddString(std::string_view text) override;
 
  protected:
-  QtControlPeer(QtWindowPeer& window, const ControlDefinition& definition, Type type);
+  QtControlPeer(QtControlHost& window, const ControlDefinition& definition, Type type);
 
   // Every list entry keeps the program's bytes beside its shown form.
   static constexpr int ItemBytesRole = Qt::UserRole;
@@ -91,7 +105,7 @@ class QtControlPeer : public QObject, public WindowPeer {
   static std::string FromBytes(const QByteArray& bytes);
 
   const ControlDefinition& Definition() const { return definition_; }
-  QtWindowPeer& Window() const { return window_; }
+  QtControlHost& Window() const { return window_; }
   // Takes the widget that a kind has made: places it at the definition's
   // rectangle (unless the kind has placed it already), enables and shows it
   // as the style says, and starts watching its events.
@@ -119,7 +133,7 @@ class QtControlPeer : public QObject, public WindowPeer {
   // The ways a bound WM_SETFOCUS or WM_SETCURSOR response changes the widget.
   void ApplyBoundResponses();
 
-  QtWindowPeer& window_;
+  QtControlHost& window_;
   ControlDefinition definition_;
   Type type_;
   QWidget* widget_ = nullptr;

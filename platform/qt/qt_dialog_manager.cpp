@@ -1,13 +1,15 @@
-// The dialog manager's keys and the modal blocking of owners.
+// The dialog manager's keys, mapped to its rules (dialog_navigation.h) and
+// applied to the widgets, and the modal blocking of owners.
 
 #include "platform/qt/qt_dialog_manager.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
+#include "platform/core/dialog_navigation.h"
 #include "platform/core/windows_constants.h"
 #include "platform/qt/qt_window_peer.h"
 
@@ -114,69 +116,45 @@ bool QtDialogManager::HandleKey(QtWindowPeer& window, QKeyEvent& key) {
   }
 }
 
+namespace {
+
+std::optional<std::size_t> FocusedIndex(const QtWindowPeer& window) {
+  return window.IndexOf(window.FocusedControl());
+}
+
+// Clicks the control, or sends the command, that a key's rule names.
+void Apply(QtWindowPeer& window, const DialogKeyAction& action) {
+  if (action.kind == DialogKeyAction::Kind::Click) {
+    window.Controls()[action.index]->Click();
+  } else {
+    window.SendCommand(action.commandId, BN_CLICKED, action.fromControl);
+  }
+}
+
+}  // namespace
+
 void QtDialogManager::MoveTab(QtWindowPeer& window, bool isBackward) {
-  const auto& controls = window.Controls();
-  if (controls.empty()) return;
-  const std::size_t count = controls.size();
-  QtControlPeer* focused = window.FocusedControl();
-  std::size_t start = isBackward ? 0 : count - 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (controls[i].get() == focused) start = i;
-  }
-  for (std::size_t step = 1; step <= count; ++step) {
-    const std::size_t i = isBackward ? (start + count - step) % count : (start + step) % count;
-    QtControlPeer& control = *controls[i];
-    if ((control.Style() & WS_TABSTOP) == 0 || !control.CanTakeFocus()) continue;
-    control.FocusWidget()->setFocus(isBackward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-    // Tabbing into an edit field selects its whole text.
-    if (auto* line = qobject_cast<QLineEdit*>(control.FocusWidget())) line->selectAll();
-    return;
-  }
+  const std::optional<std::size_t> next =
+      NextTabStop(window.NavigationView(), FocusedIndex(window),
+                  isBackward ? Direction::Backward : Direction::Forward);
+  if (next) window.FocusControl(*next, isBackward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 void QtDialogManager::MoveInGroup(QtWindowPeer& window, bool isBackward) {
-  const auto& controls = window.Controls();
-  QtControlPeer* focused = window.FocusedControl();
-  std::size_t index = controls.size();
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    if (controls[i].get() == focused) index = i;
-  }
-  if (index == controls.size()) return;
-  const auto [first, last] = window.GroupOf(index);
-  const std::size_t size = last - first;
-  for (std::size_t step = 1; step < size; ++step) {
-    const std::size_t offset = index - first;
-    const std::size_t i =
-        first + (isBackward ? (offset + size - step) % size : (offset + step) % size);
-    QtControlPeer& control = *controls[i];
-    if (!control.CanTakeFocus()) continue;
-    control.FocusWidget()->setFocus(Qt::OtherFocusReason);
-    // Moving onto an automatic radio button chooses it.
-    if (control.IsAutoRadio()) control.Click();
-    return;
-  }
+  const std::optional<GroupMove> move =
+      NextInGroup(window.NavigationView(), FocusedIndex(window),
+                  isBackward ? Direction::Backward : Direction::Forward);
+  if (!move) return;
+  window.FocusControl(move->index, Qt::OtherFocusReason);
+  if (move->choosesRadioButton) window.Controls()[move->index]->Click();
 }
 
 void QtDialogManager::PressEnter(QtWindowPeer& window) {
-  QtControlPeer* focused = window.FocusedControl();
-  if (focused != nullptr && focused->GetType() == QtControlPeer::Type::PushButton) {
-    focused->Click();
-    return;
-  }
-  for (const auto& control : window.Controls()) {
-    if (control->IsDefaultPushButton() && control->CanTakeFocus()) {
-      control->Click();
-      return;
-    }
-  }
-  // The command comes from the control IDOK only if the window has one.
-  QtControlPeer* ok = window.ControlWithId(IDOK);
-  window.SendCommand(IDOK, BN_CLICKED, ok != nullptr);
+  Apply(window, EnterAction(window.NavigationView(), FocusedIndex(window)));
 }
 
 void QtDialogManager::PressEscape(QtWindowPeer& window) {
-  QtControlPeer* cancel = window.ControlWithId(IDCANCEL);
-  window.SendCommand(IDCANCEL, BN_CLICKED, cancel != nullptr);
+  Apply(window, EscapeAction(window.NavigationView()));
 }
 
 }  // namespace platform

@@ -13,7 +13,7 @@
 
 namespace platform {
 
-QtEditPeer::QtEditPeer(QtWindowPeer& window, const ControlDefinition& definition, QWidget* parent)
+QtEditPeer::QtEditPeer(QtControlHost& window, const ControlDefinition& definition, QWidget* parent)
     : QtControlPeer(window, definition, Type::Edit) {
   const std::uint32_t style = definition.style;
   const bool isReadOnly = (style & ES_READONLY) != 0;

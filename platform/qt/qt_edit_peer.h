@@ -11,7 +11,7 @@ class QtTextField;
 
 class QtEditPeer : public QtControlPeer {
  public:
-  QtEditPeer(QtWindowPeer& window, const ControlDefinition& definition, QWidget* parent);
+  QtEditPeer(QtControlHost& window, const ControlDefinition& definition, QWidget* parent);
   ~QtEditPeer() override;
 
   bool IsMultilineEdit() const override;

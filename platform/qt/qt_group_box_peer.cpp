@@ -6,7 +6,7 @@
 
 namespace platform {
 
-QtGroupBoxPeer::QtGroupBoxPeer(QtWindowPeer& window, const ControlDefinition& definition,
+QtGroupBoxPeer::QtGroupBoxPeer(QtControlHost& window, const ControlDefinition& definition,
                                QWidget* parent)
     : QtControlPeer(window, definition, Type::GroupBox) {
   SetTitleBytes(definition.text);

@@ -10,7 +10,7 @@ namespace platform {
 
 class QtGroupBoxPeer : public QtControlPeer {
  public:
-  QtGroupBoxPeer(QtWindowPeer& window, const ControlDefinition& definition, QWidget* parent);
+  QtGroupBoxPeer(QtControlHost& window, const ControlDefinition& definition, QWidget* parent);
 
  protected:
   void ShowTitle(const QString& title) override;

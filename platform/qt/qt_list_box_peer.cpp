@@ -6,7 +6,7 @@
 
 namespace platform {
 
-QtListBoxPeer::QtListBoxPeer(QtWindowPeer& window, const ControlDefinition& definition,
+QtListBoxPeer::QtListBoxPeer(QtControlHost& window, const ControlDefinition& definition,
                              QWidget* parent)
     : QtControlPeer(window, definition, Type::ListBox) {
   const std::uint32_t style = definition.style;

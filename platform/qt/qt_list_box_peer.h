@@ -10,7 +10,7 @@ namespace platform {
 
 class QtListBoxPeer : public QtControlPeer {
  public:
-  QtListBoxPeer(QtWindowPeer& window, const ControlDefinition& definition, QWidget* parent);
+  QtListBoxPeer(QtControlHost& window, const ControlDefinition& definition, QWidget* parent);
 
   // WindowPeer.
   int InsertString(std::string_view text, int index) override;

@@ -14,7 +14,7 @@ constexpr std::uint32_t StaticTypeMask = 0x0F;
 
 }  // namespace
 
-QtStaticPeer::QtStaticPeer(QtWindowPeer& window, const ControlDefinition& definition,
+QtStaticPeer::QtStaticPeer(QtControlHost& window, const ControlDefinition& definition,
                            QWidget* parent)
     : QtControlPeer(window, definition,
                     (definition.style & StaticTypeMask) == SS_ICON ? Type::Icon : Type::Static) {

@@ -10,7 +10,7 @@ namespace platform {
 
 class QtStaticPeer : public QtControlPeer {
  public:
-  QtStaticPeer(QtWindowPeer& window, const ControlDefinition& definition, QWidget* parent);
+  QtStaticPeer(QtControlHost& window, const ControlDefinition& definition, QWidget* parent);
 
  protected:
   void ShowTitle(const QString& title) override;

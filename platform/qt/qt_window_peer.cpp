@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "platform/core/control.h"
-#include "platform/core/dispatch_scope.h"
+#include "platform/core/dialog_navigation.h"
 #include "platform/core/message.h"
 #include "platform/core/window_object.h"
 #include "platform/qt/qt_button_peer.h"
@@ -171,34 +171,36 @@ void QtWindowPeer::SendCommand(int id, int notifyCode, bool fromControl) {
   DeliverMessage(*object_, message);
 }
 
-std::pair<std::size_t, std::size_t> QtWindowPeer::GroupOf(std::size_t index) const {
-  std::size_t first = index;
-  while (first > 0 && (controls_[first]->Style() & WS_GROUP) == 0) --first;
-  std::size_t last = index + 1;
-  while (last < controls_.size() && (controls_[last]->Style() & WS_GROUP) == 0) ++last;
-  return {first, last};
+std::optional<std::size_t> QtWindowPeer::IndexOf(const QtControlPeer* control) const {
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    if (controls_[i].get() == control) return i;
+  }
+  return std::nullopt;
+}
+
+std::vector<NavigationControl> QtWindowPeer::NavigationView() const {
+  std::vector<NavigationControl> view;
+  view.reserve(controls_.size());
+  for (const auto& control : controls_) view.push_back(control->NavigationEntry());
+  return view;
+}
+
+void QtWindowPeer::FocusControl(std::size_t index, Qt::FocusReason reason) {
+  QWidget* widget = controls_[index]->FocusWidget();
+  widget->setFocus(reason);
+  if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return;
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) line->selectAll();
+}
+
+void QtWindowPeer::FocusControlAt(std::size_t index) {
+  if (index < controls_.size()) FocusControl(index, Qt::TabFocusReason);
 }
 
 void QtWindowPeer::CheckRadioInGroup(QtControlPeer& radio) {
-  auto it = std::find_if(controls_.begin(), controls_.end(),
-                         [&radio](const auto& control) { return control.get() == &radio; });
-  if (it == controls_.end()) return;
-  const auto [first, last] = GroupOf(static_cast<std::size_t>(it - controls_.begin()));
-  for (std::size_t i = first; i < last; ++i) {
-    QtControlPeer& control = *controls_[i];
-    if (control.GetType() == QtControlPeer::Type::RadioButton) {
-      control.SetCheck(&control == &radio ? BF_CHECKED : BF_UNCHECKED);
-    }
-  }
-}
-
-void QtWindowPeer::FocusFirstTabStop() {
-  for (const auto& control : controls_) {
-    if ((control->Style() & WS_TABSTOP) && control->CanTakeFocus()) {
-      control->FocusWidget()->setFocus(Qt::TabFocusReason);
-      if (auto* line = qobject_cast<QLineEdit*>(control->FocusWidget())) line->selectAll();
-      return;
-    }
+  const std::optional<std::size_t> index = IndexOf(&radio);
+  if (!index) return;
+  for (const CheckChange& change : ChooseRadioButton(NavigationView(), *index)) {
+    controls_[change.index]->SetCheck(change.state);
   }
 }
 
@@ -274,8 +276,8 @@ void QtWindowPeer::SetFocus() {
   widget_->activateWindow();
   if (QtControlPeer* focused = FocusedControl()) {
     focused->FocusWidget()->setFocus(Qt::ActiveWindowFocusReason);
-  } else {
-    FocusFirstTabStop();
+  } else if (const auto first = FirstTabStop(NavigationView())) {
+    FocusControl(*first, Qt::TabFocusReason);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/dialog_template.h"
@@ -35,7 +36,7 @@ class QtDialogWidget : public QWidget {
   QtWindowPeer* peer_;
 };
 
-class QtWindowPeer : public WindowPeer {
+class QtWindowPeer : public WindowPeer, public QtControlHost {
  public:
   // Makes the widget and the template's controls; `owner` is the owner's
   // widget (null for none).
@@ -58,15 +59,16 @@ class QtWindowPeer : public WindowPeer {
   // The control that has the window's focus, or null.
   QtControlPeer* FocusedControl() const;
 
-  // Sends WM_COMMAND to the window object.
-  void SendCommand(int id, int notifyCode, bool fromControl);
-  // Auto radio buttons: checks one and unchecks the other radio buttons of its group.
-  void CheckRadioInGroup(QtControlPeer& radio);
-  // The index range [first, last) of the group that the control at `index` belongs to.
-  std::pair<std::size_t, std::size_t> GroupOf(std::size_t index) const;
-  // Gives the focus to the first control with a tab stop.
-  void FocusFirstTabStop();
+  // The index of a control in template order, or none.
+  std::optional<std::size_t> IndexOf(const QtControlPeer* control) const;
+  // Gives the focus to the control at an index, with the reason Qt is told;
+  // an edit field that Tab or Shift+Tab reaches selects its whole text.
+  void FocusControl(std::size_t index, Qt::FocusReason reason);
   void SetModalLoop(QEventLoop* loop) { modalLoop_ = loop; }
+
+  // QtControlHost.
+  void SendCommand(int id, int notifyCode, bool fromControl) override;
+  void CheckRadioInGroup(QtControlPeer& radio) override;
 
   // The window system asks to close the window (system menu, Alt+F4).
   void HandleClose();
@@ -83,6 +85,8 @@ class QtWindowPeer : public WindowPeer {
   void Release() override;
   WindowPeer* AttachControl(WindowObject& control) override;
   void EndModal(int result) override;
+  std::vector<NavigationControl> NavigationView() const override;
+  void FocusControlAt(std::size_t index) override;
 
  private:
   QtControlPeer* AddControl(const ControlDefinition& definition);

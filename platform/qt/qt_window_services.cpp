@@ -1,4 +1,4 @@
-// Message boxes, the beep, cursors and icons on Qt.
+// Icons, the display and the message-box seam on Qt.
 
 #include "platform/qt/qt_window_services.h"
 
@@ -6,40 +6,15 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
-#include <QCursor>
-#include <QMessageBox>
 #include <cstdlib>
+#include <utility>
 
-#include "platform/core/window_object.h"
-#include "platform/core/windows_constants.h"
-#include "platform/qt/qt_window_peer.h"
+#include "platform/core/dialog_template.h"
 
 namespace platform {
 namespace {
 
 std::function<void(QMessageBox&, const MessageBoxRecord&)> messageBoxObserver;
-std::function<void(Dialog&)> modalObserver;
-int beeps = 0;
-Cursor currentCursor = Cursor::Arrow;
-
-QWidget* WindowWidgetOf(const WindowObject* object) {
-  for (const WindowObject* o = object; o != nullptr; o = o->Parent()) {
-    if (auto* peer = dynamic_cast<QtWindowPeer*>(o->Peer())) return peer->Widget();
-  }
-  return nullptr;
-}
-
-Qt::CursorShape ShapeOf(Cursor cursor) {
-  switch (cursor) {
-    case Cursor::Wait:
-      return Qt::WaitCursor;
-    case Cursor::IBeam:
-      return Qt::IBeamCursor;
-    case Cursor::Arrow:
-      break;
-  }
-  return Qt::ArrowCursor;
-}
 
 }  // namespace
 
@@ -69,59 +44,8 @@ void SetMessageBoxObserver(
   messageBoxObserver = std::move(observer);
 }
 
-void SetModalObserver(std::function<void(Dialog& dialog)> observer) {
-  modalObserver = std::move(observer);
-}
-
-void NoteModalRun(Dialog& dialog) {
-  if (modalObserver) modalObserver(dialog);
-}
-
-int BeepsSoFar() { return beeps; }
-
-int MessageBox(const WindowObject* owner, std::string_view text, std::string_view caption,
-               unsigned type) {
-  (void)type;  // MB_OK is the only type: an OK button and no icon.
-  QMessageBox box(WindowWidgetOf(owner));
-  box.setIcon(QMessageBox::NoIcon);
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
-  box.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-  box.setStandardButtons(QMessageBox::Ok);
-  if (messageBoxObserver) {
-    MessageBoxRecord record{std::string(text), std::string(caption),
-                            owner != nullptr ? owner->GetCaption() : std::string()};
-    messageBoxObserver(box, record);
-  }
-  box.exec();
-  return IDOK;
-}
-
-void MessageBeep(unsigned) {
-  ++beeps;
-  QApplication::beep();
-}
-
-Cursor LoadCursor(int cursorId) {
-  switch (cursorId) {
-    case IDC_WAIT:
-      return Cursor::Wait;
-    case IDC_IBEAM:
-      return Cursor::IBeam;
-    default:
-      return Cursor::Arrow;
-  }
-}
-
-Cursor SetCursor(Cursor cursor) {
-  const Cursor previous = currentCursor;
-  if (cursor == previous) return previous;
-  if (previous != Cursor::Arrow) QApplication::restoreOverrideCursor();
-  if (cursor != Cursor::Arrow) QApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
-  currentCursor = cursor;
-  // A long response processes no events: the change must reach the display now.
-  FlushDisplay();
-  return previous;
+void ObserveMessageBox(QMessageBox& box, const MessageBoxRecord& record) {
+  if (messageBoxObserver) messageBoxObserver(box, record);
 }
 
 }  // namespace platform

@@ -1,19 +1,19 @@
 #pragma once
-// The Qt side of the window services, and the seams the test driver uses.
+// Icons and the display on Qt, and the seam through which the test driver
+// answers message boxes.
 
 #include <QIcon>
 #include <QPixmap>
 #include <functional>
 
-#include "platform/core/dialog_template.h"
 #include "platform/core/window_services.h"
-#include "platform/testing/test_driver.h"
+#include "platform/core/window_system.h"
 
 class QMessageBox;
 
 namespace platform {
 
-class Dialog;
+struct IconResource;
 
 // The picture of an icon resource; null when its bytes are no icon.
 QPixmap IconPixmap(const IconResource& icon);
@@ -25,10 +25,7 @@ void FlushDisplay();
 // Called with every message box just before it runs.
 void SetMessageBoxObserver(
     std::function<void(QMessageBox& box, const MessageBoxRecord& record)> observer);
-// Called with every modal dialog once it shows, before its run starts.
-void SetModalObserver(std::function<void(Dialog& dialog)> observer);
-void NoteModalRun(Dialog& dialog);
-// How many beeps sounded in this process.
-int BeepsSoFar();
+// Hands a message box about to run to the observer, if one is set.
+void ObserveMessageBox(QMessageBox& box, const MessageBoxRecord& record);
 
 }  // namespace platform

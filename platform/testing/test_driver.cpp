@@ -28,6 +28,7 @@
 #include <QWindow>
 #include <deque>
 
+#include "platform/core/application.h"
 #include "platform/core/dialog.h"
 #include "platform/core/dispatch_scope.h"
 #include "platform/core/window_object.h"

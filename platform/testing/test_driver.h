@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "platform/core/window_services.h"
+#include "platform/core/window_system.h"
 
 namespace platform {
 
 class WindowObject;
 
 enum class Key { Enter, Escape, Tab, BackTab, Up, Down, Left, Right, Space };
-
-// A message box that the driver answered.
-struct MessageBoxRecord {
-  std::string text;
-  std::string caption;
-  std::string ownerCaption;
-};
 
 namespace TestDriver {
 
@@ -63,7 +57,7 @@ std::pair<int, int> Selection(const WindowObject& window, int controlId);
 
 // From now on, every message box is answered with OK as soon as it shows, and recorded.
 void AnswerMessageBoxes();
-// The message boxes answered since the last call, oldest first.
+// The message boxes answered since the last call, oldest first (what each showed).
 std::vector<MessageBoxRecord> TakeMessageBoxes();
 // Runs an action on the next modal dialog as soon as it runs (its id
 // responses reachable through the dialog object passed in).

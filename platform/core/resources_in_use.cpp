@@ -1,0 +1,21 @@
+// The resource set in use.
+
+#include "platform/core/resources_in_use.h"
+
+#include "platform/core/dialog_template.h"
+
+namespace platform {
+namespace {
+
+const ResourceSet* resourcesInUse = nullptr;
+
+}  // namespace
+
+const ResourceSet* CurrentResources(std::string* error) {
+  if (resourcesInUse != nullptr) return resourcesInUse;
+  return ProgramResources(error);
+}
+
+void UseResources(const ResourceSet* resources) { resourcesInUse = resources; }
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+// The window system on Qt 6 Widgets: the application object of Qt, windows
+// made from templates, the message loop and modal runs, message boxes, the
+// beep and the cursor.
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QFont>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/dispatch_scope.h"
+#include "platform/core/window_system.h"
+#include "platform/qt/qt_dialog_manager.h"
+#include "platform/qt/qt_window_peer.h"
+#include "platform/qt/qt_window_services.h"
+
+namespace platform {
+namespace {
+
+// The font of every window: bold, sized in pixels so that the dialog units'
+// layout holds whatever the screen's resolution.
+constexpr int FontPixelSize = 14;
+
+// Whether Qt will find a display; Qt itself aborts when it finds none.
+// Returns the reason when not.
+std::optional<std::string> MissingDisplay() {
+  const char* platformName = std::getenv("QT_QPA_PLATFORM");
+  const bool isX11 =
+      platformName == nullptr || *platformName == '\0' || std::strncmp(platformName, "xcb", 3) == 0;
+  if (!isX11) return std::nullopt;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool hasX11 = display != nullptr && *display != '\0';
+  if (!hasX11) {
+    if (platformName == nullptr && wayland != nullptr && *wayland != '\0') return std::nullopt;
+    return std::string("DISPLAY is not set");
+  }
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool isReachable = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  if (!isReachable) return std::string("cannot connect to display ") + display;
+  return std::nullopt;
+}
+
+// Makes Qt's application object, once per process.
+void StartQt(std::string_view name) {
+  if (qApp != nullptr) return;
+  if (const std::optional<std::string> reason = MissingDisplay()) {
+    std::fprintf(stderr, "%s: no display to show windows on (%s)\n", std::string(name).c_str(),
+                 reason->c_str());
+    std::exit(1);
+  }
+  // Qt keeps the arguments for the life of the application.
+  static int argc = 1;
+  static std::string programName(name);
+  static char* argv[] = {programName.data(), nullptr};
+  new QApplication(argc, argv);
+  QApplication::setApplicationName(QString::fromStdString(programName));
+  // Quitting is the main window's destruction, never the last window closing.
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
+    QApplication::setStyle(style);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setBold(true);
+  font.setPixelSize(FontPixelSize);
+  QApplication::setFont(font);
+  QtDialogManager::Instance();
+}
+
+QtWindowPeer* WindowPeerOf(WindowPeer* peer) { return dynamic_cast<QtWindowPeer*>(peer); }
+
+Qt::CursorShape ShapeOf(Cursor cursor) {
+  switch (cursor) {
+    case Cursor::Wait:
+      return Qt::WaitCursor;
+    case Cursor::IBeam:
+      return Qt::IBeamCursor;
+    case Cursor::Arrow:
+      break;
+  }
+  return Qt::ArrowCursor;
+}
+
+class QtWindowSystem : public WindowSystem {
+ public:
+  WindowPeer* CreateDialogWindow(WindowObject& dialog, const DialogTemplate& dialogTemplate,
+                                 const WindowClass* windowClass, WindowPeer* owner) override {
+    return new QtWindowPeer(dialog, dialogTemplate, windowClass, WindowPeerOf(owner));
+  }
+
+  void RunLoop() override {
+    QEventLoop loop;
+    mainLoop_ = &loop;
+    loop.exec();
+    mainLoop_ = nullptr;
+  }
+
+  void QuitLoop() override {
+    if (mainLoop_ != nullptr) mainLoop_->exit(0);
+  }
+
+  void BeginModal(WindowPeer& dialog, WindowPeer* owner) override {
+    QtWindowPeer* peer = WindowPeerOf(&dialog);
+    QtWindowPeer* ownerPeer = WindowPeerOf(owner);
+    ModalRun run{peer, peer->Widget(), std::make_unique<QEventLoop>()};
+    peer->SetModalLoop(run.loop.get());
+    QtDialogManager::Instance().BeginModal(*peer,
+                                           ownerPeer != nullptr ? ownerPeer->Widget() : nullptr);
+    modalRuns_.push_back(std::move(run));
+  }
+
+  void RunModal() override { modalRuns_.back().loop->exec(); }
+
+  void EndModal() override {
+    ModalRun& run = modalRuns_.back();
+    QtDialogManager::Instance().EndModal(*run.peer);
+    // A window released during the run has let go of the loop already.
+    if (run.widget != nullptr && QtWindowPeer::OfWidget(run.widget) == run.peer) {
+      run.peer->SetModalLoop(nullptr);
+    }
+    modalRuns_.pop_back();
+  }
+
+  void MessageBox(WindowPeer* owner, const MessageBoxRecord& record, unsigned type) override {
+    (void)type;  // MB_OK is the only type: an OK button and no icon.
+    QtWindowPeer* ownerPeer = WindowPeerOf(owner);
+    QMessageBox box(ownerPeer != nullptr ? ownerPeer->Widget() : nullptr);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(QString::fromStdString(record.caption));
+    box.setText(QString::fromStdString(record.text));
+    box.setStandardButtons(QMessageBox::Ok);
+    ObserveMessageBox(box, record);
+    box.exec();
+  }
+
+  void Beep() override { QApplication::beep(); }
+
+  void ShowCursor(Cursor cursor) override {
+    if (shownCursor_ == cursor) return;
+    if (shownCursor_ != Cursor::Arrow) QApplication::restoreOverrideCursor();
+    if (cursor != Cursor::Arrow) QApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
+    shownCursor_ = cursor;
+    // A long response processes no events: the change must reach the display now.
+    FlushDisplay();
+  }
+
+  bool CanReadIcon(const IconResource& icon) const override { return !IconPixmap(icon).isNull(); }
+
+  void SchedulePendingDeletes() override {
+    QMetaObject::invokeMethod(
+        qApp, [] { RunPendingDeletes(); }, Qt::QueuedConnection);
+  }
+
+  void ProcessDeferredDeletes() override {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+ private:
+  struct ModalRun {
+    QtWindowPeer* peer;
+    QPointer<QWidget> widget;
+    std::unique_ptr<QEventLoop> loop;
+  };
+
+  QEventLoop* mainLoop_ = nullptr;
+  std::vector<ModalRun> modalRuns_;
+  Cursor shownCursor_ = Cursor::Arrow;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowSystem> OpenWindowSystem(std::string_view programName) {
+  StartQt(programName);
+  return std::make_unique<QtWindowSystem>();
+}
+
+}  // namespace platform
