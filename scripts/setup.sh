@@ -10,6 +10,7 @@ packages=(
   openbox  # a window manager on the tests' X servers
   libxcb1-dev libx11-dev libxfixes-dev
   util-linux procps
+  python3  # the include-cycle check
   clang clang-format libclang-rt-14-dev llvm
   binutils-mingw-w64-x86-64  # a resource compiler, to check resources/seekpad.rc against
   python3                    # draws the theme's icons at build time
