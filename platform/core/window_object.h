@@ -80,9 +80,9 @@ class WindowObject : public DeferredDeletable {
   // base destroys it.
   virtual void ParentWindowGoing();
 
-  // Called with every window object whose window goes (destroyed, or deleted
-  // with its window), before it is deleted; the application forgets its
-  // main window there. Empty for none.
+  // Called with every window object as it is destroyed (or deleted without
+  // having been destroyed); the application forgets its main window there.
+  // Empty for none.
   static void SetWindowGoneHandler(std::function<void(WindowObject&)> handler);
 
   // Window-system side; for platform use only.
