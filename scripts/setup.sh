@@ -10,10 +10,9 @@ packages=(
   openbox  # a window manager on the tests' X servers
   libxcb1-dev libx11-dev libxfixes-dev
   util-linux procps
-  python3  # the include-cycle check
   clang clang-format libclang-rt-14-dev llvm
   binutils-mingw-w64-x86-64  # a resource compiler, to check resources/seekpad.rc against
-  python3                    # draws the theme's icons at build time
+  python3                    # draws the theme's icons at build time; checks the include graph
   xdg-utils                  # xdg-open, which the default WIN.INI opens files with
   desktop-file-utils appstream man-db groff-base dpkg-dev file  # scripts/check-install.sh
 )
