@@ -13,6 +13,7 @@
 #include "platform/core/dialog_navigation.h"
 #include "platform/core/message.h"
 #include "platform/core/window_object.h"
+#include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_button_peer.h"
 #include "platform/qt/qt_combo_box_peer.h"
 #include "platform/qt/qt_edit_peer.h"
@@ -123,6 +124,7 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
         DialogRectToPixels(control.x, control.y, control.width, control.height)};
     AddControl(definition);
   }
+  NameControlsForAccessibility(*this);
   Windows().push_back(this);
 }
 
