@@ -163,22 +163,14 @@ class MessageBoxInterface : public QAccessibleWidget {
   QMessageBox& Box() const { return *static_cast<QMessageBox*>(widget()); }
 };
 
-// Any widget that Qt would read as a plain widget. One of our top-level
-// windows is a dialog when its template has a modal frame, else a frame;
-// both are named by their captions. (Qt reads a plain top-level widget as a
-// filler.) The role is decided when asked: the interface may be made while
-// the widget is still being constructed.
-class PlainWidgetInterface : public QAccessibleWidget {
- public:
-  explicit PlainWidgetInterface(QWidget* widget) : QAccessibleWidget(widget) {}
-
-  QAccessible::Role role() const override {
-    const auto* top = dynamic_cast<const QtDialogWidget*>(widget());
-    if (top == nullptr || top->Peer() == nullptr) return QAccessibleWidget::role();
-    const bool isDialog = (top->Peer()->Template().style & DS_MODALFRAME) != 0;
-    return isDialog ? QAccessible::Dialog : QAccessible::Window;
-  }
-};
+// A top-level window is a dialog when its template has a modal frame, else a
+// frame; both are named by their captions. (Qt reads a plain top-level widget
+// as a filler.) The peer and its template exist before the widget.
+QAccessible::Role TopLevelRole(const QtDialogWidget& widget) {
+  const QtWindowPeer* peer = widget.Peer();
+  const bool isDialog = peer != nullptr && (peer->Template().style & DS_MODALFRAME) != 0;
+  return isDialog ? QAccessible::Dialog : QAccessible::Window;
+}
 
 // Qt asks once for each class of an object, the most derived first, and
 // keeps the first interface that a factory gives. It may ask while the
@@ -192,7 +184,11 @@ QAccessibleInterface* MakeInterface(const QString& className, QObject* object) {
   } else if (className == u"QMessageBox") {
     if (auto* box = qobject_cast<QMessageBox*>(object)) return new MessageBoxInterface(box);
   } else if (className == u"QWidget") {
-    if (object->isWidgetType()) return new PlainWidgetInterface(static_cast<QWidget*>(object));
+    // Not while the widget is being constructed or destroyed: it is not of
+    // our class then, and Qt's own factory keeps dying widgets out of its cache.
+    if (auto* top = dynamic_cast<QtDialogWidget*>(object)) {
+      return new QAccessibleWidget(top, TopLevelRole(*top));
+    }
   }
   return nullptr;
 }

@@ -228,9 +228,13 @@ TEST(AccessibilityBus, TheResultsWindowReadsBackItsEntriesInOrder) {
                  << bus.ReadAll(std::chrono::seconds(1));
   }
 
-  const std::vector<std::string> session = {
+  std::vector<std::string> session = {
       "PATH=/usr/bin:/bin", "HOME=" + home,       "XDG_RUNTIME_DIR=" + runtime,
       "LC_ALL=C",           "DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=" + address};
+  // A sanitizer build's program reports under the run's own options.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = getenv(name)) session.push_back(std::string(name) + "=" + value);
+  }
   // Qt 6.4 never registers on the bus when AT_SPI_BUS_ADDRESS is set, so the
   // program finds the accessibility bus through the session bus.
   std::vector<std::string> programEnvironment = session;
