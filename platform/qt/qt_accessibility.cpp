@@ -7,14 +7,13 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <string_view>
 
 #include "platform/core/accessible_names.h"
-#include "platform/core/windows_constants.h"
-#include "platform/qt/qt_window_peer.h"
 
 namespace platform {
 namespace {
@@ -163,13 +162,13 @@ class MessageBoxInterface : public QAccessibleWidget {
   QMessageBox& Box() const { return *static_cast<QMessageBox*>(widget()); }
 };
 
-// A top-level window is a dialog when its template has a modal frame, else a
-// frame; both are named by their captions. (Qt reads a plain top-level widget
-// as a filler.) The peer and its template exist before the widget.
-QAccessible::Role TopLevelRole(const QtDialogWidget& widget) {
-  const QtWindowPeer* peer = widget.Peer();
-  const bool isDialog = peer != nullptr && (peer->Template().style & DS_MODALFRAME) != 0;
-  return isDialog ? QAccessible::Dialog : QAccessible::Window;
+// The roles of the top-level windows that exist. A window leaves as soon as
+// its destruction begins (a widget announces that first), so no interface is
+// made for one that is going away. Never destroyed: the last windows may go
+// after the statics at exit.
+QHash<const QObject*, QAccessible::Role>& TopLevelRoles() {
+  static auto* roles = new QHash<const QObject*, QAccessible::Role>;
+  return *roles;
 }
 
 // Qt asks once for each class of an object, the most derived first, and
@@ -184,10 +183,9 @@ QAccessibleInterface* MakeInterface(const QString& className, QObject* object) {
   } else if (className == u"QMessageBox") {
     if (auto* box = qobject_cast<QMessageBox*>(object)) return new MessageBoxInterface(box);
   } else if (className == u"QWidget") {
-    // Not while the widget is being constructed or destroyed: it is not of
-    // our class then, and Qt's own factory keeps dying widgets out of its cache.
-    if (auto* top = dynamic_cast<QtDialogWidget*>(object)) {
-      return new QAccessibleWidget(top, TopLevelRole(*top));
+    const auto role = TopLevelRoles().constFind(object);
+    if (role != TopLevelRoles().constEnd()) {
+      return new QAccessibleWidget(static_cast<QWidget*>(object), *role);
     }
   }
   return nullptr;
@@ -204,16 +202,20 @@ void InstallAccessibility() {
   (void)isInstalled;
 }
 
-void NameControlsForAccessibility(const QtWindowPeer& window) {
-  for (const auto& control : window.Controls()) {
-    const std::string_view name = AccessibleNameOf(window.Template().name, control->Id());
-    if (name.empty()) continue;
-    const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    control->Widget()->setAccessibleName(text);
-    // A combo box's field is what takes the focus and is read out.
-    if (auto* combo = qobject_cast<QComboBox*>(control->Widget()); combo && combo->lineEdit()) {
-      combo->lineEdit()->setAccessibleName(text);
-    }
+void MarkTopLevelForAccessibility(QWidget& window, bool isDialog) {
+  TopLevelRoles().insert(&window, isDialog ? QAccessible::Dialog : QAccessible::Window);
+  QObject::connect(&window, &QObject::destroyed,
+                   [](QObject* gone) { TopLevelRoles().remove(gone); });
+}
+
+void NameForAccessibility(QWidget& control, std::string_view templateName, int controlId) {
+  const std::string_view name = AccessibleNameOf(templateName, controlId);
+  if (name.empty()) return;
+  const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  control.setAccessibleName(text);
+  // A combo box's field is what takes the focus and is read out.
+  if (auto* combo = qobject_cast<QComboBox*>(&control); combo && combo->lineEdit()) {
+    combo->lineEdit()->setAccessibleName(text);
   }
 }
 

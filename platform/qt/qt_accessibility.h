@@ -5,15 +5,21 @@
 // whose action is a click, group boxes that label the radio buttons inside
 // their frames, and names for the controls that show no text of their own.
 
-namespace platform {
+#include <string_view>
 
-class QtWindowPeer;
+class QWidget;
+
+namespace platform {
 
 // Puts these interfaces before Qt's own: once, after the application object
 // exists and before the first window is made, since Qt keeps the first
 // interface it makes for an object.
 void InstallAccessibility();
-// Names a new window's controls from the program's table of accessible names.
-void NameControlsForAccessibility(const QtWindowPeer& window);
+// Makes a new top-level window read as a dialog or else as a frame, named by
+// its caption. Called as soon as the widget exists, before anything asks.
+void MarkTopLevelForAccessibility(QWidget& window, bool isDialog);
+// Names a control of a template from the program's table of accessible
+// names, when the table has a name for it.
+void NameForAccessibility(QWidget& control, std::string_view templateName, int controlId);
 
 }  // namespace platform

@@ -82,6 +82,7 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
                            const WindowClass* windowClass, QtWindowPeer* owner)
     : object_(&object), template_(dialogTemplate), widget_(new QtDialogWidget(this)) {
   const std::uint32_t style = template_.style;
+  MarkTopLevelForAccessibility(*widget_, (style & DS_MODALFRAME) != 0);
   Qt::WindowFlags flags = (style & DS_MODALFRAME) ? Qt::Dialog : Qt::Window;
   flags |= Qt::CustomizeWindowHint;
   if ((style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
@@ -124,7 +125,9 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
         DialogRectToPixels(control.x, control.y, control.width, control.height)};
     AddControl(definition);
   }
-  NameControlsForAccessibility(*this);
+  for (const auto& control : controls_) {
+    NameForAccessibility(*control->Widget(), template_.name, control->Id());
+  }
   Windows().push_back(this);
 }
 
