@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "app/control_ids.h"
 #include "platform/core/accessible_names.h"
+#include "resources/control_ids.h"
 
 inline constexpr std::array<platform::AccessibleName, 7> AccessibleNames = {{
     {"MAIN", SearchTextId, "Search text"},

@@ -28,6 +28,7 @@
 #include "tests/support/search_session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -178,9 +179,8 @@ std::vector<std::string> Values(const std::string& output, const std::string& ke
 }
 
 TEST(AccessibilityBus, TheResultsWindowReadsBackItsEntriesInOrder) {
-  const std::string xvfb = OnPath("Xvfb");
+  if (!HaveCommand("Xvfb")) GTEST_SKIP() << "Xvfb is missing (scripts/setup.sh installs it)";
   const std::string dbus = OnPath("dbus-daemon");
-  if (xvfb.empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup.sh installs it)";
   if (dbus.empty()) GTEST_SKIP() << "no session bus: dbus-daemon is missing";
 
   // The world of the program: drive C: with the files, its Windows directory.
@@ -205,19 +205,9 @@ TEST(AccessibilityBus, TheResultsWindowReadsBackItsEntriesInOrder) {
   };
   search_session::ExpectedDiscovery(drive, "C:\\", holdsTheText, &expected);
 
-  // The X server picks a free display and reports its number once it takes
-  // connections, among whatever else it prints.
-  Child server({xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {});
-  ASSERT_TRUE(server.IsStarted());
-  std::string display;
-  const Clock::time_point serverDeadline = Clock::now() + std::chrono::seconds(30);
-  while (display.empty() && Clock::now() < serverDeadline) {
-    const std::string line = server.ReadLine(std::chrono::seconds(1));
-    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
-      display = ":" + line;
-    }
-  }
-  ASSERT_FALSE(display.empty()) << "Xvfb reported no display";
+  const Xvfb server;
+  ASSERT_TRUE(server.IsRunning()) << server.Error();
+  const std::string display = server.Display();
 
   // A session bus of the test's own; the accessibility bus starts on it when
   // the reader asks for it.
