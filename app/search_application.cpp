@@ -3,10 +3,14 @@
 #include <array>
 
 #include "app/main_window.h"
+#include "resources/accessible_names.h"
 
 MainWindow* TheMainWindow = nullptr;
 
-SearchApplication::SearchApplication(std::string_view name) : platform::Application(name) {}
+SearchApplication::SearchApplication(std::string_view name) : platform::Application(name) {
+  // Before the first window: its controls are named as they are made.
+  platform::UseAccessibleNames(AccessibleNames);
+}
 
 void SearchApplication::InitMainWindow() {
   // The grid is built from the key list while the main window is constructed,

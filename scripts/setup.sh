@@ -15,6 +15,7 @@ packages=(
   python3                    # draws the theme's icons at build time; checks the include graph
   xdg-utils                  # xdg-open, which the default WIN.INI opens files with
   desktop-file-utils appstream man-db groff-base dpkg-dev file  # scripts/check-install.sh
+  dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi  # the accessibility bus test
 )
 
 missing=()

@@ -5,9 +5,10 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QPushButton>
-#include <QRadioButton>
+#include <utility>
 
 #include "platform/core/check_box.h"
+#include "platform/qt/qt_radio_button.h"
 
 namespace platform {
 namespace {
@@ -41,7 +42,7 @@ QtButtonPeer::QtButtonPeer(QtControlHost& window, const ControlDefinition& defin
       button_ = new QCheckBox(title, parent);
       break;
     case Type::RadioButton: {
-      auto* radio = new QRadioButton(title, parent);
+      auto* radio = new QtRadioButton(title, parent);
       // Groups come from the template; the platform unchecks the others.
       radio->setAutoExclusive(false);
       button_ = radio;
@@ -61,6 +62,7 @@ QtButtonPeer::QtButtonPeer(QtControlHost& window, const ControlDefinition& defin
     if (auto* box = dynamic_cast<CheckBox*>(Object())) {
       box->NoteCheck(isChecked ? BF_CHECKED : BF_UNCHECKED);
     }
+    if (GetType() == Type::RadioButton && !isSettingCheck_) TakeOutsideCheck(isChecked);
   });
   connect(button_, &QAbstractButton::clicked, this, [this] { HandleClicked(); });
   AdoptWidget(button_);
@@ -70,15 +72,19 @@ std::uint32_t QtButtonPeer::Kind() const { return Style() & ButtonTypeMask; }
 
 void QtButtonPeer::HandleClicked() {
   if (GetType() == Type::RadioButton) {
-    if (Kind() == BS_AUTORADIOBUTTON) {
-      Window().CheckRadioInGroup(*this);
-    } else {
-      button_->setChecked(!button_->isChecked());  // Only the program checks it.
-    }
+    // The click left the check alone (QtRadioButton); only the program checks
+    // a radio button that is not automatic.
+    if (Kind() == BS_AUTORADIOBUTTON) Window().CheckRadioInGroup(*this);
   } else if (GetType() == Type::CheckBox && Kind() != BS_AUTOCHECKBOX && Kind() != BS_AUTO3STATE) {
     button_->setChecked(!button_->isChecked());
   }
   Notify(BN_CLICKED);
+}
+
+void QtButtonPeer::TakeOutsideCheck(bool isChecked) {
+  SetCheck(isChecked ? BF_UNCHECKED : BF_CHECKED);
+  // A disabled button takes no click.
+  if (button_->isEnabled()) HandleClicked();
 }
 
 bool QtButtonPeer::IsAutoRadio() const {
@@ -95,7 +101,11 @@ void QtButtonPeer::Click() {
 
 void QtButtonPeer::ShowTitle(const QString& title) { button_->setText(title); }
 
-void QtButtonPeer::SetCheck(int state) { button_->setChecked(state != BF_UNCHECKED); }
+void QtButtonPeer::SetCheck(int state) {
+  const bool wasSetting = std::exchange(isSettingCheck_, true);
+  button_->setChecked(state != BF_UNCHECKED);
+  isSettingCheck_ = wasSetting;
+}
 
 int QtButtonPeer::GetCheck() const { return button_->isChecked() ? BF_CHECKED : BF_UNCHECKED; }
 

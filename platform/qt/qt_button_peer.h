@@ -1,6 +1,7 @@
 #pragma once
 // The Qt side of a push button, radio button or check box: its clicks become
 // BN_CLICKED, and a check box's object hears of every change of its state.
+// Radio buttons change their check only through the platform.
 
 #include "platform/qt/qt_control_peer.h"
 
@@ -28,8 +29,14 @@ class QtButtonPeer : public QtControlPeer {
   // The button's kind, from the low bits of its style (BS_*).
   std::uint32_t Kind() const;
   void HandleClicked();
+  // A radio button's check changed past the platform (a call on the widget,
+  // as an assistive tool's Toggle makes): it is taken back and counts as a
+  // click, so the group rule decides and the window hears BN_CLICKED.
+  void TakeOutsideCheck(bool isChecked);
 
   QAbstractButton* button_ = nullptr;
+  // Whether the change of check in progress is the platform's own.
+  bool isSettingCheck_ = false;
 };
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/core/dialog_navigation.h"
 #include "platform/core/message.h"
 #include "platform/core/window_object.h"
+#include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_button_peer.h"
 #include "platform/qt/qt_combo_box_peer.h"
 #include "platform/qt/qt_edit_peer.h"
@@ -81,6 +82,7 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
                            const WindowClass* windowClass, QtWindowPeer* owner)
     : object_(&object), template_(dialogTemplate), widget_(new QtDialogWidget(this)) {
   const std::uint32_t style = template_.style;
+  MarkTopLevelForAccessibility(*widget_, (style & DS_MODALFRAME) != 0);
   Qt::WindowFlags flags = (style & DS_MODALFRAME) ? Qt::Dialog : Qt::Window;
   flags |= Qt::CustomizeWindowHint;
   if ((style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
@@ -122,6 +124,9 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
         control.id, control.className, control.style, control.text,
         DialogRectToPixels(control.x, control.y, control.width, control.height)};
     AddControl(definition);
+  }
+  for (const auto& control : controls_) {
+    NameForAccessibility(*control->Widget(), template_.name, control->Id());
   }
   Windows().push_back(this);
 }

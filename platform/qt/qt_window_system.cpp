@@ -22,6 +22,7 @@
 
 #include "platform/core/dispatch_scope.h"
 #include "platform/core/window_system.h"
+#include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_dialog_manager.h"
 #include "platform/qt/qt_window_peer.h"
 #include "platform/qt/qt_window_services.h"
@@ -78,6 +79,7 @@ void StartQt(std::string_view name) {
   font.setPixelSize(FontPixelSize);
   QApplication::setFont(font);
   QtDialogManager::Instance();
+  InstallAccessibility();
 }
 
 QtWindowPeer* WindowPeerOf(WindowPeer* peer) { return dynamic_cast<QtWindowPeer*>(peer); }
