@@ -29,7 +29,8 @@ struct FindRecord {
   std::string name;         // As the host keeps it.
 
   // Fetched on first request (the scan never asks); 0 or false once the
-  // search has ended. The size in bytes (0 for a directory):
+  // search has ended, and for a listing the look-ahead prepared. The size
+  // in bytes (0 for a directory):
   std::int64_t Size();
   // The modification time, seconds since 1970 (UTC).
   std::int64_t Time();
