@@ -91,7 +91,7 @@ struct LookAheadNode {
   LookAheadNode* parent = nullptr;
   std::uint32_t index = 0;         // Of its entry in the parent's listing.
   std::vector<std::uint32_t> key;  // Entry indices from the root: the scan's order.
-  int fd = -1;
+  UniqueFd fd;
   dev_t device = 0;
   ino_t inode = 0;
   std::size_t dosLength = 0;
@@ -108,7 +108,7 @@ struct LookAheadNode {
   void Clear() {
     parent = nullptr;
     key.clear();
-    fd = -1;
+    fd.Reset();
     listing.entries.clear();
     listing.names.clear();
     listing.next = 0;
@@ -223,7 +223,6 @@ class LookAheadEngine {
     leaving_.clear();
     retiring_.clear();
     while (!live_.empty()) Recycle(live_.back());
-    for (const int fd : closing_) close(fd);
     closing_.clear();
   }
 
@@ -255,13 +254,13 @@ class LookAheadEngine {
     // A directory removed or replaced since it was listed is left to the
     // scan's own descent, which then meets what is there now.
     struct stat status;
-    if (fstatat(top->fd, top->listing.names.data() + entry.nameOffset, &status,
+    if (fstatat(top->fd.Get(), top->listing.names.data() + entry.nameOffset, &status,
                 AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISDIR(status.st_mode) || status.st_dev != child->device ||
         status.st_ino != child->inode) {
       return {};
     }
-    UniqueFd fd(fcntl(child->fd, F_DUPFD_CLOEXEC, 0));
+    UniqueFd fd(fcntl(child->fd.Get(), F_DUPFD_CLOEXEC, 0));
     if (!fd.IsOpen()) return {};
     // Its identity comes once the caller has entered it.
     child->levelId = 0;
@@ -361,7 +360,7 @@ class LookAheadEngine {
   void Work(WorkerBuffers& buffers) {
     std::unique_lock lock(mutex_);
     std::array<Job, AnswersAtOnce> jobs;
-    std::vector<int> closing;
+    std::vector<UniqueFd> closing;
     while (!stopping_) {
       if (!retiring_.empty()) {
         for (Node* node : retiring_) Retire(node);
@@ -373,7 +372,6 @@ class LookAheadEngine {
           WakeWorkers();
         }
         lock.unlock();
-        for (const int fd : closing) close(fd);
         closing.clear();
         lock.lock();
         continue;
@@ -444,7 +442,7 @@ class LookAheadEngine {
     node->children[job.index] = child;
     lock.unlock();
     const bool listed =
-        List(*child, node->fd, node->listing.names.data() + entry.nameOffset, buffers.raw);
+        List(*child, node->fd.Get(), node->listing.names.data() + entry.nameOffset, buffers.raw);
     lock.lock();
     if (listed) {
       liveEntries_ += child->listing.entries.size();
@@ -504,18 +502,16 @@ class LookAheadEngine {
   // `parentFd` itself. False when it cannot be opened and searched, lies on
   // a virtual file system or is too large: the scan then does it itself.
   bool List(Node& node, int parentFd, const char* name, DirectoryListing& raw) {
-    const int fd = name != nullptr
-                       ? openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                       : openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    UniqueFd opened(name != nullptr
+                        ? openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                        : openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.IsOpen()) return false;
+    const int fd = opened.Get();
     // A look-up of "." needs the right to search the directory, as the
     // scan's own descent does.
     struct stat status;
-    if (fstatat(fd, ".", &status, 0) != 0 || mounts_.IsVirtualDevice(status.st_dev)) {
-      close(fd);
-      return false;
-    }
-    node.fd = fd;
+    if (fstatat(fd, ".", &status, 0) != 0 || mounts_.IsVirtualDevice(status.st_dev)) return false;
+    node.fd = std::move(opened);
     node.device = status.st_dev;
     node.inode = status.st_ino;
     mounts_.MountPointsIn(status.st_dev, status.st_ino, &node.excluded);
@@ -576,14 +572,13 @@ class LookAheadEngine {
     const char* name = node.listing.names.data() + entry.nameOffset;
     struct stat status;
     if (entry.type != DT_REG &&
-        (fstatat(node.fd, name, &status, 0) != 0 || !S_ISREG(status.st_mode))) {
+        (fstatat(node.fd.Get(), name, &status, 0) != 0 || !S_ISREG(status.st_mode))) {
       return false;
     }
-    const int fd = openat(node.fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+    const UniqueFd file(openat(node.fd.Get(), name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.IsOpen()) return false;
+    if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         mounts_.IsVirtualDevice(status.st_dev)) {
-      close(fd);
       return false;
     }
     const std::int64_t size = status.st_size;
@@ -598,10 +593,8 @@ class LookAheadEngine {
         holds.reset();
         break;
       }
-      ssize_t count;
-      do {
-        count = read(fd, chunk + carried, ChunkSize);
-      } while (count < 0 && errno == EINTR);
+      const ssize_t count = ReadSome(
+          file.Get(), std::span<char>(reinterpret_cast<char*>(chunk) + carried, ChunkSize));
       if (count <= 0) break;
       position += count;
       const std::size_t filled = carried + static_cast<std::size_t>(count);
@@ -612,7 +605,6 @@ class LookAheadEngine {
       carried = std::min(question_->overlap, filled);
       std::memmove(chunk, chunk + filled - carried, carried);
     }
-    close(fd);
     return holds;
   }
 
@@ -657,7 +649,7 @@ class LookAheadEngine {
   // Returns a node to storage (lock held); its descriptor is closed by the
   // worker that hands back the batch, outside the lock.
   void Recycle(Node* node) {
-    if (node->fd >= 0) closing_.push_back(node->fd);
+    if (node->fd.IsOpen()) closing_.push_back(std::move(node->fd));
     if (node->parent != nullptr && node->parent->children[node->index] == node) {
       node->parent->children[node->index] = nullptr;
     }
@@ -683,11 +675,11 @@ class LookAheadEngine {
   std::condition_variable done_;  // A job ended while the GUI thread waits.
   std::set<Job, ScanOrder> listings_;
   std::set<Job, ScanOrder> answers_;
-  std::vector<Node*> live_;      // Every node not recycled.
-  std::vector<Node*> stack_;     // The directories the scan is in, outermost first (GUI thread).
-  std::vector<Node*> leaving_;   // Left by the scan, not handed back yet (GUI thread).
-  std::vector<Node*> retiring_;  // Left by the scan, for a worker to retire.
-  std::vector<int> closing_;     // Descriptors of recycled nodes, to close outside the lock.
+  std::vector<Node*> live_;        // Every node not recycled.
+  std::vector<Node*> stack_;       // The directories the scan is in, outermost first (GUI thread).
+  std::vector<Node*> leaving_;     // Left by the scan, not handed back yet (GUI thread).
+  std::vector<Node*> retiring_;    // Left by the scan, for a worker to retire.
+  std::vector<UniqueFd> closing_;  // Descriptors of recycled nodes, to close outside the lock.
   std::size_t liveEntries_ = 0;
   std::size_t idle_ = 0;  // Workers waiting for a job.
   std::atomic<std::size_t> knownHits_ = 0;
