@@ -7,14 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/core/file_attributes.h"
 
-inline constexpr unsigned FA_RDONLY = 0x01;
-inline constexpr unsigned FA_HIDDEN = 0x02;
-inline constexpr unsigned FA_SYSTEM = 0x04;
-inline constexpr unsigned FA_LABEL = 0x08;
-inline constexpr unsigned FA_DIREC = 0x10;
-inline constexpr unsigned FA_ARCH = 0x20;
+namespace platform {
 
 class DirectoryStream;  // The open listing behind a record.
 

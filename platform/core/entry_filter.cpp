@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/core/directory_search.h"
 #include "platform/core/dos_path.h"
+#include "platform/core/file_attributes.h"
 
 namespace platform {
 
