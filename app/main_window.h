@@ -34,7 +34,7 @@ class MainWindow : public platform::DialogWindow {
   virtual bool ExtensionWanted(std::string_view name);
   // True when the upper-cased text occurs in the name (ASCII-upper-cased).
   virtual bool NameMatches(std::string_view name, std::string_view text);
-  // True when the upper-cased text occurs in one 1024-byte block of the file.
+  // True when the upper-cased text occurs anywhere in the file.
   virtual bool ContentsMatch(std::string_view name, std::string_view text);
   // Walks a directory tree depth-first, storing the matches in FoundFiles.
   // `dir` is a writable 256-byte buffer that the scan reuses for full paths.

@@ -3,6 +3,7 @@
 // timed until the results window is shown or the "0 Files Found" box appears.
 //
 //   seekpad_bench --mode name|contents --text TEXT --dir DIR --tick EXT --runs N [--wait]
+//   seekpad_bench --threads     (prints the number of workers a Find would use)
 //
 // Prints "time SECONDS" for every run, then "path HOSTPATH" for each file the
 // last run found, then "peak_kib N" (the process's peak resident memory).
@@ -25,6 +26,7 @@
 #include "app/program_state.h"
 #include "app/search_application.h"
 #include "platform/core/drives.h"
+#include "platform/core/look_ahead.h"
 #include "platform/core/windows_constants.h"
 #include "platform/testing/test_driver.h"
 #include "results/results_dialog.h"
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
   bool wait = false;
   for (int i = 1; i < argc; i += 2) {
     std::string_view option = argv[i];
+    if (option == "--threads") {
+      std::printf("%d\n", platform::LookAheadThreads());
+      return 0;
+    }
     if (option == "--wait") {
       wait = true;
       --i;

@@ -14,6 +14,7 @@
 #include "results/history.h"
 #include "results/results_dialog.h"
 #include "search/directory_valid.h"
+#include "search/scan_look_ahead.h"
 #include "search/search_state.h"
 #include "search/text_matching.h"
 
@@ -32,7 +33,11 @@ void RunScan(MainWindow& window, std::string_view text, std::string_view dir) {
   std::memcpy(directory.data(), dir.data(), length);
 
   const platform::Cursor previous = platform::SetCursor(platform::LoadCursor(platform::IDC_WAIT));
-  window.ScanDirectory(directory, text);
+  {
+    // The workers prepare what the scan will ask, and end with it.
+    const std::unique_ptr<platform::LookAhead> lookAhead = StartScanLookAhead(window, text);
+    window.ScanDirectory(directory, text);
+  }
   platform::SetCursor(previous);
 }
 

@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/main_window.h"
 #include "platform/core/ascii.h"
 #include "platform/core/file_reader.h"
+#include "platform/core/look_ahead.h"
 #include "platform/core/window_services.h"
 
 std::array<std::int16_t, 256> SkipTable{};
@@ -23,67 +28,27 @@ unsigned char UpperByte(unsigned char c) {
 
 // The contents search reads and searches the file in blocks of this size.
 constexpr std::size_t BlockSize = 1024;
-// Blocks read ahead, so that their searches run side by side.
+// Blocks read before each search.
 constexpr int BlocksAtOnce = 4;
+// The most bytes carried from one search to the next: a text is at most 255.
+constexpr std::size_t MaxCarried = 256;
 
 void AnnounceHit() {
   if (BeepWhenFound) platform::MessageBeep(0);
 }
 
-// SkipTable looked up by a file byte as it is stored, the upper-casing of
-// that byte done in advance; rebuilt whenever SkipTable has changed.
-const std::array<int, 256>& ShiftsByFileByte() {
+// The pattern of the latest text, rebuilt whenever the text or SkipTable
+// has changed (GUI thread only).
+const ContentsPattern& PatternOf(std::string_view text) {
   static std::array<std::int16_t, 256> source{};
-  static std::array<int, 256> shifts{};
+  static auto* pattern = new ContentsPattern;
   static bool built = false;
-  if (!built || source != SkipTable) {
+  if (!built || source != SkipTable || pattern->text != text) {
     source = SkipTable;
-    // A shift below 1 could only come from a table not built for this text;
-    // it would stall the search, so it moves on by one.
-    for (int b = 0; b < 256; ++b) {
-      shifts[b] = std::max<int>(1, SkipTable[UpperByte(static_cast<unsigned char>(b))]);
-    }
+    *pattern = MakeContentsPattern(text);
     built = true;
   }
-  return shifts;
-}
-
-// Whether any of the first `count` blocks holds the text. Block i holds
-// sizes[i] bytes from offset i × BlockSize of the buffer. Each block is
-// searched on its own, from its first byte, so an occurrence across two
-// blocks is never found; the searches take their steps in turn, which lets
-// the processor overlap their lookups instead of waiting on each one.
-bool AnyBlockHolds(const unsigned char* buffer, const std::array<int, BlocksAtOnce>& sizes,
-                   int count, std::string_view text) {
-  const auto* upperText = reinterpret_cast<const unsigned char*>(text.data());
-  const int m = static_cast<int>(text.size());
-  const std::array<int, 256>& shifts = ShiftsByFileByte();
-
-  // One step of the search of a block: the window at pos is compared from its
-  // first byte, stopping at the first difference; unless it matched or was
-  // the block's last (at `last`), the byte just after it decides the shift.
-  // A position past `last` ends the search of that block.
-  auto step = [&](int& pos, const int last) {
-    if (pos > last) return false;
-    int j = 0;
-    while (j < m && upperText[j] == UpperByte(buffer[pos + j])) ++j;
-    if (j == m) return true;
-    pos = pos == last ? last + 1 : pos + shifts[buffer[pos + m]];
-    return false;
-  };
-  auto lastStart = [&](int i) {
-    return i < count ? i * static_cast<int>(BlockSize) + sizes[i] - m : -1;
-  };
-  static_assert(BlocksAtOnce == 4, "four searches below");
-  int pos0 = 0, pos1 = static_cast<int>(BlockSize), pos2 = 2 * static_cast<int>(BlockSize),
-      pos3 = 3 * static_cast<int>(BlockSize);
-  const int last0 = lastStart(0), last1 = lastStart(1), last2 = lastStart(2), last3 = lastStart(3);
-  while (pos0 <= last0 || pos1 <= last1 || pos2 <= last2 || pos3 <= last3) {
-    if (step(pos0, last0) || step(pos1, last1) || step(pos2, last2) || step(pos3, last3)) {
-      return true;
-    }
-  }
-  return false;
+  return *pattern;
 }
 
 }  // namespace
@@ -126,31 +91,142 @@ bool MainWindow::NameMatches(std::string_view name, std::string_view text) {
   return false;
 }
 
+ContentsPattern MakeContentsPattern(std::string_view upperText) {
+  ContentsPattern pattern;
+  pattern.text.assign(upperText);
+  // A shift below 1 could only come from a table not built for this text;
+  // it would stall the search, so it moves on by one.
+  for (int b = 0; b < 256; ++b) {
+    pattern.shifts[b] = std::max<int>(1, SkipTable[UpperByte(static_cast<unsigned char>(b))]);
+  }
+  return pattern;
+}
+
+namespace {
+
+// The search of BytesHold without vector instructions.
+bool ScalarBytesHold(std::span<const unsigned char> bytes, const ContentsPattern& pattern) {
+  const unsigned char* data = bytes.data();
+  const int n = static_cast<int>(bytes.size());
+  const int m = static_cast<int>(pattern.text.size());
+  if (m == 0) return n > 0;
+  if (n < m) return false;
+  const auto* upperText = reinterpret_cast<const unsigned char*>(pattern.text.data());
+  const int lastStart = n - m;
+
+  // The starts are cut into four lanes searched in turn, a step each, which
+  // lets the processor overlap their lookups instead of waiting on each one.
+  // A lane holds the starts, not the bytes: a window may run into the next
+  // lane, so an occurrence across the cut is found. One step compares the
+  // window at pos from its first byte, stopping at the first difference;
+  // the byte just after the window decides the shift, and a position past
+  // the lane's last start ends the lane.
+  auto step = [&](int& pos, const int last) {
+    if (pos > last) return false;
+    int j = 0;
+    while (j < m && upperText[j] == UpperByte(data[pos + j])) ++j;
+    if (j == m) return true;
+    pos = pos == lastStart ? last + 1 : pos + pattern.shifts[data[pos + m]];
+    return false;
+  };
+  const int lane = lastStart / 4 + 1;
+  int pos0 = 0, pos1 = lane, pos2 = 2 * lane, pos3 = 3 * lane;
+  const int last0 = std::min(lane - 1, lastStart), last1 = std::min(2 * lane - 1, lastStart),
+            last2 = std::min(3 * lane - 1, lastStart), last3 = lastStart;
+  while (pos0 <= last0 || pos1 <= last1 || pos2 <= last2 || pos3 <= last3) {
+    if (step(pos0, last0) || step(pos1, last1) || step(pos2, last2) || step(pos3, last3)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool BytesHold(std::span<const unsigned char> bytes, const ContentsPattern& pattern) {
+  const std::size_t n = bytes.size();
+  const std::size_t m = pattern.text.size();
+  std::size_t start = 0;
+#if defined(__SSE2__)
+  // Sixteen starts at a time: a start is a candidate when the bytes there
+  // and m - 1 further on equal the text's first and last, ASCII case
+  // ignored; only candidates are compared in full. A letter is compared
+  // with the 0x20 bit set on both sides, which makes its two cases one and
+  // no other byte either; any other byte is compared as it stands.
+  if (m >= 1 && n >= m + 15) {
+    const unsigned char* data = bytes.data();
+    const auto* upperText = reinterpret_cast<const unsigned char*>(pattern.text.data());
+    auto isLetter = [](unsigned char c) { return c >= 'A' && c <= 'Z'; };
+    const unsigned char first = upperText[0];
+    const unsigned char last = upperText[m - 1];
+    const __m128i firstFold = _mm_set1_epi8(static_cast<char>(isLetter(first) ? 0x20 : 0));
+    const __m128i firstWant =
+        _mm_set1_epi8(static_cast<char>(isLetter(first) ? first | 0x20 : first));
+    const __m128i lastFold = _mm_set1_epi8(static_cast<char>(isLetter(last) ? 0x20 : 0));
+    const __m128i lastWant = _mm_set1_epi8(static_cast<char>(isLetter(last) ? last | 0x20 : last));
+    for (; start + (m - 1) + 16 <= n; start += 16) {
+      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + start));
+      const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + start + m - 1));
+      const __m128i candidates =
+          _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(heads, firstFold), firstWant),
+                        _mm_cmpeq_epi8(_mm_or_si128(tails, lastFold), lastWant));
+      for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(candidates)); mask != 0;
+           mask &= mask - 1) {
+        const std::size_t at = start + static_cast<std::size_t>(__builtin_ctz(mask));
+        std::size_t j = 1;
+        while (j < m && upperText[j] == UpperByte(data[at + j])) ++j;
+        if (j >= m) return true;
+      }
+    }
+  }
+#endif
+  if (start == 0) return ScalarBytesHold(bytes, pattern);
+  // The starts left over, with the bytes their windows need.
+  return start + m <= n && ScalarBytesHold(bytes.subspan(start), pattern);
+}
+
 bool MainWindow::ContentsMatch(std::string_view name, std::string_view text) {
+  switch (platform::TakePreparedAnswer(name, text)) {
+    case platform::PreparedAnswer::Holds:
+      AnnounceHit();
+      return true;
+    case platform::PreparedAnswer::Lacks:
+      return false;
+    case platform::PreparedAnswer::Unknown:
+      break;
+  }
+
   platform::FileReader file;
   if (!file.Open(name)) return false;
-
-  std::array<char, BlockSize * BlocksAtOnce> blocks;
-  std::array<int, BlocksAtOnce> sizes{};
+  const ContentsPattern& pattern = PatternOf(text);
+  // The last bytes searched are searched again in front of the next blocks,
+  // so that a text across two blocks is found.
+  const std::size_t overlap = std::min(text.empty() ? 0 : text.size() - 1, MaxCarried);
+  std::array<unsigned char, MaxCarried + BlockSize * BlocksAtOnce> buffer;
+  std::size_t carried = 0;
   for (;;) {
     // Read the next blocks; the end of the file, a failed read, or a file
     // that shrank since the end test ends the reading. An empty block must
     // not count as a hit for an empty text.
-    int count = 0;
+    std::size_t filled = carried;
     bool ended = false;
-    while (count < BlocksAtOnce && !ended) {
+    for (int count = 0; count < BlocksAtOnce && !ended; ++count) {
       ended = file.AtEnd();
       if (ended) break;
-      const std::span<char> block(blocks.data() + count * BlockSize, BlockSize);
-      const int r = static_cast<int>(file.Read(block));
+      const std::span<char> block(reinterpret_cast<char*>(buffer.data()) + filled, BlockSize);
+      const std::size_t r = file.Read(block);
       ended = file.Failed() || r == 0;
-      if (!ended) sizes[count++] = r;
+      filled += r;
     }
-    if (AnyBlockHolds(reinterpret_cast<const unsigned char*>(blocks.data()), sizes, count, text)) {
+    if (filled > carried &&
+        BytesHold(std::span<const unsigned char>(buffer.data(), filled), pattern)) {
       file.Close();
+      platform::NoteContentsHit();
       AnnounceHit();
       return true;
     }
     if (ended) return false;
+    carried = std::min(overlap, filled);
+    std::memmove(buffer.data(), buffer.data() + filled - carried, carried);
   }
 }

@@ -11,6 +11,8 @@
 #include "platform/core/directory_listing.h"
 #include "platform/core/dos_path.h"
 #include "platform/core/drives.h"
+#include "platform/core/entry_filter.h"
+#include "platform/core/look_ahead_hooks.h"
 #include "platform/core/posix_io.h"
 #include "platform/core/virtual_mounts.h"
 
@@ -32,6 +34,9 @@ class DirectoryStream {
   int dotsPending = 0;                // "." and ".." still to deliver in a subdirectory.
   std::vector<std::string> excluded;  // Virtual mount points in this directory.
   std::uint64_t directoryId = 0;      // Of the current directory listed; 0 for another.
+  // The look-ahead's listing, delivered instead of reading the directory
+  // (fd is then -1: nothing of the entries is fetched).
+  PreparedListing* prepared = nullptr;
 
   bool fetched = false;
   std::int64_t size = 0;
@@ -39,6 +44,7 @@ class DirectoryStream {
   bool readOnly = false;
 
   void Close() {
+    prepared = nullptr;
     if (lent.fd.IsOpen()) {
       ReturnDirectory(std::move(lent));
       lent = {};
@@ -83,67 +89,6 @@ struct ListedFile {
 ListedFile& LatestListedFile() {
   static auto* latest = new ListedFile;
   return *latest;
-}
-
-// A name that no DOS path can hold as one component is not delivered: one
-// with control characters, a backslash (a separator there) or a leading
-// "X:" (a drive), which the scan would otherwise follow somewhere else.
-bool CanBeNamed(std::string_view name) {
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\\') return false;
-  }
-  return DriveLetterOf(name) == 0;
-}
-
-bool IsExcluded(const DirectoryStream& stream, std::string_view name) {
-  for (const std::string& excluded : stream.excluded) {
-    if (excluded == name) return true;
-  }
-  return false;
-}
-
-// The attribute bits of an entry from its directory type; a stat only when
-// the type is unknown or the entry is a link. Returns false for an entry
-// that vanished or must not be delivered. The name is the listing's own,
-// NUL-terminated in its buffer, so nothing is copied.
-bool TypeAttributes(DirectoryStream& stream, std::string_view name, unsigned char type,
-                    unsigned* attributes) {
-  const char* path = name.data();
-  struct stat status;
-  if (type == DT_UNKNOWN) {
-    if (fstatat(stream.fd, path, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (S_ISDIR(status.st_mode)) {
-      type = DT_DIR;
-    } else if (S_ISREG(status.st_mode)) {
-      type = DT_REG;
-    } else if (S_ISLNK(status.st_mode)) {
-      type = DT_LNK;
-    } else {
-      *attributes = FA_SYSTEM;
-      return true;
-    }
-  }
-  switch (type) {
-    case DT_DIR:
-      if (IsExcluded(stream, name)) return false;
-      *attributes = FA_DIREC;
-      return true;
-    case DT_REG:
-      *attributes = FA_ARCH;
-      return true;
-    case DT_LNK:
-      // A link to a regular file is that file; anything else it leads to,
-      // or nothing, makes it a system entry (so no scan follows it).
-      if (fstatat(stream.fd, path, &status, 0) == 0 && S_ISREG(status.st_mode)) {
-        *attributes = FA_ARCH;
-      } else {
-        *attributes = FA_SYSTEM;
-      }
-      return true;
-    default:
-      *attributes = FA_SYSTEM;
-      return true;
-  }
 }
 
 // DOS delivers ordinary files always and hidden, system and directory
@@ -232,6 +177,20 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (IsSeparator(pattern[i]) || (i == 1 && pattern[i] == ':')) nameStart = i + 1;
   }
+  if (nameStart == 0 && (pattern == "*.*" || pattern == "*")) {
+    if (PreparedListing* prepared = TakePreparedListing(CurrentDirectoryId())) {
+      record.stream = TakeStream();
+      DirectoryStream& stream = *record.stream;
+      stream.prepared = prepared;
+      stream.pattern.assign(pattern);
+      stream.matchesAll = true;
+      stream.mask = attributeMask;
+      stream.dosPathLength = CurrentDirectoryLength();
+      stream.dotsPending = stream.dosPathLength > 3 ? 2 : 0;
+      stream.directoryId = CurrentDirectoryId();
+      return FindNext(record);
+    }
+  }
   // A listing of the current directory reads the directory's own descriptor
   // when it is fresh: no opening and no look of its own.
   std::size_t dosPathLength = 0;
@@ -270,7 +229,9 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
 }
 
 int FindNext(FindRecord& record) {
-  if (!record.stream || record.stream->fd < 0) return ENOENT;
+  if (!record.stream || (record.stream->fd < 0 && record.stream->prepared == nullptr)) {
+    return ENOENT;
+  }
   DirectoryStream& stream = *record.stream;
   stream.fetched = false;
   stream.size = 0;
@@ -283,6 +244,19 @@ int FindNext(FindRecord& record) {
     if (MatchesPattern(dots, stream.pattern) && Deliver(record, dots, FA_DIREC)) return 0;
   }
 
+  if (PreparedListing* prepared = stream.prepared) {
+    while (prepared->next < prepared->entries.size()) {
+      const PreparedListing::Entry& entry = prepared->entries[prepared->next++];
+      const std::string_view name = prepared->Name(entry);
+      if (Deliver(record, name, entry.attributes)) {
+        NoteListedFile(stream, name, entry.type);
+        return 0;
+      }
+    }
+    ReleaseStream(std::move(record.stream));
+    return ENOENT;
+  }
+
   DirectoryListing::Entry entry;
   while (stream.listing.Next(&entry)) {
     std::string_view name = entry.name;
@@ -291,7 +265,7 @@ int FindNext(FindRecord& record) {
     if (ChildPathLength(stream.dosPathLength, name.size()) > MaxPathLength) continue;
     if (!stream.matchesAll && !MatchesPattern(name, stream.pattern)) continue;
     unsigned attributes = 0;
-    if (!TypeAttributes(stream, name, entry.type, &attributes)) continue;
+    if (!EntryAttributes(stream.fd, name, entry.type, stream.excluded, &attributes)) continue;
     if (name.front() == '.') attributes |= FA_HIDDEN;
     if (Deliver(record, name, attributes)) {
       NoteListedFile(stream, name, entry.type);

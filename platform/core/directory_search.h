@@ -7,14 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/core/file_attributes.h"
 
-inline constexpr unsigned FA_RDONLY = 0x01;
-inline constexpr unsigned FA_HIDDEN = 0x02;
-inline constexpr unsigned FA_SYSTEM = 0x04;
-inline constexpr unsigned FA_LABEL = 0x08;
-inline constexpr unsigned FA_DIREC = 0x10;
-inline constexpr unsigned FA_ARCH = 0x20;
+namespace platform {
 
 class DirectoryStream;  // The open listing behind a record.
 
@@ -29,7 +24,8 @@ struct FindRecord {
   std::string name;         // As the host keeps it.
 
   // Fetched on first request (the scan never asks); 0 or false once the
-  // search has ended. The size in bytes (0 for a directory):
+  // search has ended, and for a listing the look-ahead prepared. The size
+  // in bytes (0 for a directory):
   std::int64_t Size();
   // The modification time, seconds since 1970 (UTC).
   std::int64_t Time();

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/core/dos_path.h"
+#include "platform/core/look_ahead_hooks.h"
 #include "platform/core/virtual_mounts.h"
 
 namespace platform {
@@ -56,6 +57,18 @@ bool DirectoryStack::EnterChild(std::string_view name) {
     errno = ENAMETOOLONG;
     return false;
   }
+  // A directory the look-ahead has already opened and listed needs no
+  // opening of its own; its listing is taken by the search that follows.
+  PreparedDirectory prepared = TakePreparedDirectory(top.id, name);
+  if (prepared.fd.IsOpen()) {
+    if (top.dosLength != 3) dosPath_.push_back('\\');
+    dosPath_.append(name);
+    Level& child = levels_.emplace_back(std::move(prepared.fd), length);
+    child.device = prepared.device;
+    child.inode = prepared.inode;
+    NoteDirectoryEntered(child.id);
+    return true;
+  }
   std::array<char, MaxPathLength + 3> path;
   name.copy(path.data(), name.size());
   std::memcpy(path.data() + name.size(), "/.", 3);
@@ -86,6 +99,7 @@ bool DirectoryStack::EnterChild(std::string_view name) {
 
 void DirectoryStack::LeaveToParent() {
   if (levels_.size() <= 1) return;
+  NoteDirectoryLeft(levels_.back().id);
   levels_.pop_back();
   dosPath_.resize(levels_.back().dosLength);
 }

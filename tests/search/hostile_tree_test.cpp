@@ -28,6 +28,7 @@
 #include "results/history.h"
 #include "search/search_state.h"
 #include "tests/support/directory_watch.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/search_session.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/unprivileged.h"
@@ -433,6 +434,11 @@ MainWindow* StartOn(SearchSession& session, const ArgumentRecorder& recorder) {
 
 TEST(ChangingTree, FilesChangedBetweenListingAndReadingAreReadAsTheyAreThen) {
   Watchdog watchdog(240);
+  // Each change is made at the very moment the scan asks about the file,
+  // which the look-ahead's workers may have answered already; this is the
+  // sequential scan's exact account. The threaded scan's handling of files
+  // that change under it is tested with the look-ahead.
+  const ScopedEnvironment sequential("SEEKPAD_THREADS", "1");
   SearchSession session;
   ArgumentRecorder recorder(session.program.Root().MakeDirectory("opener"));
   const std::string directory = session.tree.MakeDirectory("changing");

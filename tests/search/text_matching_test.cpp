@@ -1,5 +1,5 @@
 // The matchers and their preparation: ASCII upper-casing, the shift table,
-// the name test and the block-by-block contents search on real files.
+// the name test and the contents search on real files.
 
 #include "search/text_matching.h"
 
@@ -62,6 +62,37 @@ TEST(UpperCaseText, FoldsOnlyAsciiLettersAndStopsAtTheNul) {
   std::array<char, 4> full = {'a', 'b', 'c', 'd'};
   UpperCaseText(std::span<char>(full.data(), 3));
   EXPECT_EQ(std::string(full.data(), 4), "ABCd");
+}
+
+// The search of a run of bytes takes sixteen starts at a time and the rest
+// one by one: a text at every start of runs around those sizes, in either
+// case, is found, and a text that differs in its first, a middle or its
+// last byte is not.
+TEST(BytesHold, FindsTheTextAtEveryStartOfARun) {
+  const std::vector<std::string> texts = {"Q", "@z", "ZEBRA.QUARTZ", std::string(40, 'k') + "!"};
+  for (const std::string& typed : texts) {
+    const std::string text = search_session::Upper(typed);
+    BuildSkipTable(text, static_cast<int>(text.size()));
+    const ContentsPattern pattern = MakeContentsPattern(text);
+    for (std::size_t size = text.size(); size < text.size() + 70; ++size) {
+      for (std::size_t at = 0; at + text.size() <= size; ++at) {
+        SCOPED_TRACE(typed + ", " + std::to_string(size) + " bytes, at " + std::to_string(at));
+        std::string bytes(size, 'k');
+        bytes.replace(at, typed.size(), at % 2 == 0 ? typed : text);
+        auto holds = [&](const std::string& run) {
+          return BytesHold({reinterpret_cast<const unsigned char*>(run.data()), run.size()},
+                           pattern);
+        };
+        ASSERT_TRUE(holds(bytes));
+        for (const std::size_t changed : {std::size_t{0}, text.size() / 2, text.size() - 1}) {
+          std::string other = bytes;
+          // '`' is '@' with the 0x20 bit set: a different byte for a case fold.
+          other[at + changed] = other[at + changed] == '@' ? '`' : '\x01';
+          ASSERT_EQ(holds(other), search_session::Upper(other).find(text) != std::string::npos);
+        }
+      }
+    }
+  }
 }
 
 TEST(BuildSkipTable, GivesEachByteItsDistanceFromItsLastOccurrence) {
@@ -144,7 +175,7 @@ TEST_F(MatcherTest, NameMatchesFindsTheTextAnywhereInTheNameWhateverTheCase) {
   EXPECT_EQ(driver::BeepCount(), beeps);
 }
 
-TEST_F(MatcherTest, ContentsMatchSearchesEachBlockOnItsOwn) {
+TEST_F(MatcherTest, ContentsMatchFindsTheTextWhereverItLies) {
   const std::string needle = "ABCDEFGH";
   auto at = [&](std::size_t offset, std::size_t size) {
     std::string contents(size, '.');
@@ -165,11 +196,11 @@ TEST_F(MatcherTest, ContentsMatchSearchesEachBlockOnItsOwn) {
       {"empty file, empty text", "", "", false},
       {"one byte, empty text", "a", "", true},
       {"text longer than the file", "ABC", "ABCD", false},
-      {"straddles the first block's end", at(1020, 3000), needle, false},
+      {"straddles the first block's end", at(1020, 3000), needle, true},
       {"ends at the first block's end", at(1016, 3000), needle, true},
       {"starts the second block", at(1024, 3000), needle, true},
       {"inside the second block", at(1030, 3000), needle, true},
-      {"straddles the second block's end", at(2044, 3000), needle, false},
+      {"straddles the second block's end", at(2044, 3000), needle, true},
       {"last bytes of a short last block", at(2992, 3000), needle, true},
       {"1024 bytes without it", std::string(1024, 'A'), "AB", false},
       {"shift by the byte after the window", "XABDXABDA", "abda", true},
@@ -184,34 +215,45 @@ TEST_F(MatcherTest, ContentsMatchSearchesEachBlockOnItsOwn) {
   }
 }
 
-// Every block of a long file is searched, each on its own: an occurrence
-// wholly inside any of them is found, one across any boundary is not.
-TEST_F(MatcherTest, ContentsMatchSearchesEveryBlockOfALongFile) {
+// Every part of a long file is searched, and so is every boundary the
+// reading makes: between two 1024-byte blocks, between two searches of four
+// blocks, and between two 64 KiB chunks read from the file.
+TEST_F(MatcherTest, ContentsMatchFindsTheTextAcrossEveryBoundaryOfALongFile) {
   const std::string needle = "ABCDEFGH";
-  const std::size_t size = 9 * 1024 - 100;  // Nine blocks, the last one short.
+  const std::size_t size = 70 * 1024 - 100;  // Past the first chunk, the last block short.
   struct Case {
-    const char* what;
+    std::string what;
     std::size_t at;
-    bool expected;
   };
-  for (std::size_t block = 0; block < 9; ++block) {
-    const std::size_t start = block * 1024;
-    const std::size_t end = std::min(size, start + 1024);
-    std::vector<Case> cases = {{"at the block's start", start, true},
-                               {"ending at the block's end", end - needle.size(), true}};
-    if (end < size) cases.push_back({"across the block's end", end - 3, false});
-    for (const Case& c : cases) {
-      SCOPED_TRACE("block " + std::to_string(block) + ", " + c.what);
-      std::string contents(size, '.');
-      contents.replace(c.at, needle.size(), needle);
-      EXPECT_EQ(Contents(contents, "abcdefgh"), c.expected);
+  std::vector<Case> cases = {{"at the start", 0}, {"at the end", size - needle.size()}};
+  for (const std::size_t boundary : {1024u, 2048u, 4096u, 8192u, 65536u, 66560u}) {
+    for (std::size_t before = 1; before < needle.size(); ++before) {
+      cases.push_back({std::to_string(before) + " bytes before " + std::to_string(boundary),
+                       boundary - before});
     }
+    cases.push_back({"ending at " + std::to_string(boundary), boundary - needle.size()});
+    cases.push_back({"starting at " + std::to_string(boundary), boundary});
   }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string contents(size, '.');
+    contents.replace(c.at, needle.size(), needle);
+    EXPECT_TRUE(Contents(contents, "abcdefgh"));
+  }
+  EXPECT_FALSE(Contents(std::string(size, '.'), "abcdefgh"));
+  // Almost the text at every boundary: a carried tail never completes a
+  // text that is not there.
+  std::string near(size, '.');
+  for (const std::size_t boundary : {1024u, 4096u, 65536u}) {
+    near.replace(boundary - 4, 7, "ABCDEFG");
+  }
+  EXPECT_FALSE(Contents(near, "abcdefgh"));
 }
 
-// The search of every block must agree with a plain search of that block;
-// the shifts of the table are what could make it skip an occurrence.
-TEST_F(MatcherTest, ContentsMatchAgreesWithAPlainSearchOfEveryBlock) {
+// The search must agree with a plain search of the whole file; the shifts of
+// the table, the four lanes and the carried bytes are what could make it
+// skip an occurrence.
+TEST_F(MatcherTest, ContentsMatchAgreesWithAPlainSearchOfTheFile) {
   std::mt19937 random(20240611);
   const std::string alphabet = "abAB.";
   for (int trial = 0; trial < 300; ++trial) {
@@ -223,10 +265,7 @@ TEST_F(MatcherTest, ContentsMatchAgreesWithAPlainSearchOfEveryBlock) {
 
     const std::string text = search_session::Upper(typed);
     const std::string upperContents = search_session::Upper(contents);
-    bool expected = false;
-    for (std::size_t block = 0; block < upperContents.size() && !expected; block += 1024) {
-      expected = upperContents.substr(block, 1024).find(text) != std::string::npos;
-    }
+    const bool expected = upperContents.find(text) != std::string::npos;
     SCOPED_TRACE("trial " + std::to_string(trial) + ": " + typed);
     ASSERT_EQ(Contents(contents, typed), expected);
   }

@@ -1,0 +1,60 @@
+#include "search/scan_look_ahead.h"
+
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "platform/core/ascii.h"
+#include "platform/core/windows_constants.h"
+#include "search/search_state.h"
+#include "search/text_matching.h"
+
+namespace {
+
+// Whether a name's extension, ASCII-upper-cased, is one of `wanted`, by the
+// split ExtensionWanted makes.
+bool HasWantedExtension(std::string_view name, const std::vector<std::string>& wanted) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = name.substr(dot + 1);
+  for (const std::string& offered : wanted) {
+    if (offered.size() != extension.size()) continue;
+    std::size_t i = 0;
+    while (i < extension.size() && platform::AsciiUpper(extension[i]) == offered[i]) {
+      ++i;
+    }
+    if (i == extension.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::LookAhead> StartScanLookAhead(const MainWindow& window,
+                                                        std::string_view text) {
+  const int threads = platform::LookAheadThreads();
+  if (threads <= 1) return nullptr;
+  std::optional<platform::ContentsQuestion> question;
+  if (!NameMode) {
+    // The ticks are taken now: the workers must not read the check boxes,
+    // and nothing can change them while the scan holds the GUI thread.
+    std::vector<std::string> wanted;
+    for (int n = 1; n <= ExtensionCount; ++n) {
+      if (window.ExtensionBoxes[n] != nullptr &&
+          window.ExtensionBoxes[n]->GetCheck() == platform::BF_CHECKED) {
+        wanted.emplace_back(ExtensionTable[n]);
+      }
+    }
+    question.emplace();
+    question->holds = [pattern = MakeContentsPattern(text)](std::span<const unsigned char> bytes) {
+      return BytesHold(bytes, pattern);
+    };
+    question->overlap = text.empty() ? 0 : text.size() - 1;
+    question->isCandidate = [wanted = std::move(wanted)](std::string_view name) {
+      return HasWantedExtension(name, wanted);
+    };
+    question->key.assign(text);
+    question->enoughHits = MaxFound;
+  }
+  return std::make_unique<platform::LookAhead>(threads, std::move(question));
+}

@@ -1,0 +1,533 @@
+// The Find command with the look-ahead's workers against the sequential scan
+// (SEEKPAD_THREADS=1), the reference: on seeded random trees full of
+// hostile entries both show the same results window, sound the same beeps
+// and leave the same history and current directory, and both find what the
+// tree holds. Also what the workers may not do: open a file the scan would
+// never open, hold descriptors without bound, or report a file that a tree
+// changing under them never held.
+
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/drives.h"
+#include "platform/core/look_ahead.h"
+#include "search/search_state.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/search_session.h"
+#include "tests/support/test_helpers.h"
+#include "tests/support/unprivileged.h"
+
+namespace driver = platform::TestDriver;
+using namespace search_session;
+
+namespace {
+
+using Paths = std::vector<std::string>;
+
+constexpr const char* Needle = "zebraQuartz";
+
+// Everything a user sees of one Find.
+struct Observed {
+  std::string caption;
+  Paths entries;
+  std::vector<std::string> boxes;
+  int beeps = 0;
+  Paths history;
+  std::string current;
+  bool operator==(const Observed&) const = default;
+};
+
+std::string Describe(const Observed& observed) {
+  std::string text = "caption '" + observed.caption + "', " +
+                     std::to_string(observed.entries.size()) + " entries, " +
+                     std::to_string(observed.beeps) + " beeps, current " + observed.current;
+  for (const std::string& box : observed.boxes) text += ", box '" + box + "'";
+  return text;
+}
+
+void PrintTo(const Observed& observed, std::ostream* out) { *out << Describe(observed); }
+
+Observed FindWith(SearchSession& session, int threads, std::string_view text,
+                  std::string_view directory, Mode mode) {
+  const ScopedEnvironment environment("SEEKPAD_THREADS", std::to_string(threads));
+  const int beeps = driver::BeepCount();
+  const FindOutcome found = session.Find(text, directory, mode);
+  Observed observed;
+  observed.beeps = driver::BeepCount() - beeps;
+  for (const platform::MessageBoxRecord& box : found.boxes) {
+    observed.boxes.push_back(box.caption + ": " + box.text);
+  }
+  if (found.results != nullptr) {
+    observed.caption = driver::Caption(*found.results);
+    observed.entries = driver::ListEntries(*found.results, ResultsListId);
+    driver::Click(*found.results, ResultsCancelId);
+    driver::ProcessEvents();
+  }
+  observed.history = driver::ListEntries(*session.window, DirectoryComboId);
+  observed.current = platform::CurrentDirectory();
+  return observed;
+}
+
+std::string Caption(std::size_t count) {
+  if (count == 1) return "1 File Found";
+  if (count == static_cast<std::size_t>(MaxFound)) return "256 (Max) Files Found";
+  return std::to_string(count) + " Files Found";
+}
+
+bool IsTxt(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot != 0 && Upper(name.substr(dot + 1)) == "TXT";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a scan must find, worked out from the host's own view of the tree:
+// depth first in listing order, links to regular files taken as files,
+// links to directories and every other kind neither descended into nor
+// read, whatever this user cannot list or read passed over.
+void Expected(const std::string& host, const std::string& dos, Mode mode, const std::string& text,
+              Paths* paths) {
+  for (const std::string& name : HostListing(host)) {
+    const std::string hostPath = host + "/" + name;
+    const std::string dosPath = dos + (dos.back() == '\\' ? "" : "\\") + name;
+    struct stat own;
+    if (lstat(hostPath.c_str(), &own) != 0) continue;
+    const bool isDirectory = S_ISDIR(own.st_mode);
+    if (!isDirectory && IsTxt(name)) {
+      if (mode == Mode::Names) {
+        if (Upper(name).find(Upper(text)) != std::string::npos) paths->push_back(dosPath);
+      } else {
+        struct stat target;
+        if (stat(hostPath.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+            access(hostPath.c_str(), R_OK) == 0 &&
+            Upper(ReadAll(hostPath)).find(Upper(text)) != std::string::npos) {
+          paths->push_back(dosPath);
+        }
+      }
+    }
+    if (isDirectory) Expected(hostPath, dosPath, mode, text, paths);
+  }
+}
+
+// A seeded random tree: hidden files and directories, links to files, to
+// directories and to nothing, FIFOs, empty and large files, and the needle
+// at and across the boundaries of the reading (1024-byte blocks, searches
+// of four blocks, 64 KiB chunks), or almost there.
+class RandomTree {
+ public:
+  RandomTree(const SearchSession::Tree& tree, unsigned seed) : tree_(tree), random_(seed) {}
+
+  void Make(const std::string& relative, int depth) {
+    const std::string directory = tree_.MakeDirectory(relative);
+    const int files = Below(9);
+    for (int i = 0; i < files; ++i) MakeFile(relative, directory);
+    if (depth < 3) {
+      const int subdirectories = Below(depth == 0 ? 5 : 4);
+      for (int i = 0; i < subdirectories; ++i) Make(relative + "/" + Name("d"), depth + 1);
+    }
+  }
+
+  // A directory of many small hits, more than one results window holds.
+  void MakeManyHits(const std::string& relative, int count) {
+    for (int i = 0; i < count; ++i) {
+      tree_.Write(relative + "/m" + std::to_string(i) + ".txt", std::string("x ") + Needle);
+    }
+  }
+
+ private:
+  int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+
+  std::string Name(const char* prefix) {
+    static const char* const letters = "abcdeABCDE";
+    std::string name = Below(6) == 0 ? "." : "";
+    name += prefix;
+    for (int i = 0, n = 1 + Below(5); i < n; ++i) name += letters[Below(10)];
+    return name + std::to_string(serial_++);
+  }
+
+  std::string Extension() {
+    static const char* const extensions[] = {".txt", ".TXT", ".txt", ".doc", ".dat", ""};
+    return extensions[Below(6)];
+  }
+
+  // Contents of `size` bytes with the needle starting at `at`, or none.
+  static std::string With(std::size_t size, std::optional<std::size_t> at, std::string_view text) {
+    std::string contents(size, '.');
+    if (at && *at + text.size() <= size) contents.replace(*at, text.size(), text);
+    return contents;
+  }
+
+  void MakeFile(const std::string& relative, const std::string& directory) {
+    const std::string name = Name("f") + Extension();
+    const std::string path = directory + "/" + name;
+    const std::string needle = Below(2) == 0 ? std::string(Needle) : Upper(Needle);
+    static const std::size_t boundaries[] = {1024, 2048, 4096, 8192, 65536, 131072};
+    switch (Below(10)) {
+      case 0:
+        tree_.Write(relative + "/" + name, "");
+        break;
+      case 1:  // Large, the needle near its end or nowhere.
+        tree_.Write(
+            relative + "/" + name,
+            With(200000 + Below(3000),
+                 Below(2) == 0 ? std::optional<std::size_t>(199990) : std::nullopt, needle));
+        break;
+      case 2:
+      case 3: {  // Across a boundary of the reading, or ending or starting at it.
+        const std::size_t boundary = boundaries[Below(6)];
+        const std::size_t at = boundary - static_cast<std::size_t>(Below(13));
+        tree_.Write(relative + "/" + name, With(boundary + 2000, at, needle));
+        break;
+      }
+      case 4: {  // All but the last byte of the needle across a boundary.
+        const std::size_t boundary = boundaries[Below(6)];
+        tree_.Write(relative + "/" + name,
+                    With(boundary + 500, boundary - 5, needle.substr(0, needle.size() - 1)));
+        break;
+      }
+      case 5:
+        if (!made_.empty()) {
+          const std::string target =
+              made_[static_cast<std::size_t>(Below(static_cast<int>(made_.size())))];
+          const int kind = Below(3);
+          const std::string to = kind == 0 ? target : kind == 1 ? directory : directory + "/gone";
+          EXPECT_EQ(symlink(to.c_str(), path.c_str()), 0);
+          return;
+        }
+        [[fallthrough]];
+      case 6:
+        EXPECT_EQ(mkfifo(path.c_str(), 0644), 0);
+        return;
+      default:
+        tree_.Write(
+            relative + "/" + name,
+            With(100 + Below(3000),
+                 Below(2) == 0 ? std::optional<std::size_t>(Below(80)) : std::nullopt, needle));
+        break;
+    }
+    made_.push_back(path);
+  }
+
+  const SearchSession::Tree& tree_;
+  std::mt19937 random_;
+  int serial_ = 0;
+  std::vector<std::string> made_;
+};
+
+// Runs the test's body as an unprivileged user when the test runs as root,
+// so that the unreadable parts of a tree are unreadable. True: the body
+// runs here; false: it ran in a child, whose outcome is already checked.
+bool RunsHere(const char* filter, const char* marker) {
+  if (std::getenv(marker) != nullptr || geteuid() != 0) return true;
+  const std::optional<ChildRun> child = RerunAsNobody(filter, std::string(marker) + "=1");
+  if (!child) {
+    ADD_FAILURE() << "cannot run as an unprivileged user (setpriv is missing)";
+    return false;
+  }
+  EXPECT_TRUE(child->passed) << child->output;
+  return false;
+}
+
+}  // namespace
+
+TEST(ParallelFind, ShowsWhatTheSequentialScanShowsOnRandomHostileTrees) {
+  if (!RunsHere("ParallelFind.ShowsWhatTheSequentialScanShowsOnRandomHostileTrees",
+                "SEEKPAD_PARALLEL_CHILD")) {
+    return;
+  }
+  Watchdog watchdog(240);
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    SearchSession session;
+    RandomTree tree(session.tree, seed);
+    tree.Make("r", 0);
+    if (seed == 2) tree.MakeManyHits("r/many", 300);
+    // Parts this user may not read: a directory closed to everyone, one
+    // that can be listed but not entered, one entered but not listed, and
+    // a file that cannot be read.
+    for (const char* locked : {"r/closed", "r/listonly", "r/enteronly"}) {
+      session.tree.Write(std::string(locked) + "/inner.txt", Needle);
+    }
+    session.tree.Write("r/unreadable.txt", Needle);
+    chmod((session.tree / "r/closed").c_str(), 0);
+    chmod((session.tree / "r/listonly").c_str(), 0444);
+    chmod((session.tree / "r/enteronly").c_str(), 0111);
+    chmod((session.tree / "r/unreadable.txt").c_str(), 0);
+    ASSERT_NE(session.Start(), nullptr);
+    session.Tick("TXT");
+
+    struct Search {
+      Mode mode;
+      std::string text;
+    };
+    const std::vector<Search> searches = {{Mode::Contents, Needle},
+                                          {Mode::Names, ""},
+                                          {Mode::Names, "ab"},
+                                          {Mode::Contents, "nowhere in the tree"}};
+    std::vector<std::vector<Observed>> byThreads;
+    for (const int threads : {1, 2, 16}) {
+      std::vector<Observed> observed;
+      for (const Search& search : searches) {
+        observed.push_back(FindWith(session, threads, search.text, "D:\\r", search.mode));
+      }
+      byThreads.push_back(std::move(observed));
+    }
+
+    for (std::size_t s = 0; s < searches.size(); ++s) {
+      SCOPED_TRACE(std::string(searches[s].mode == Mode::Names ? "by name '" : "by contents '") +
+                   searches[s].text + "'");
+      Paths expected;
+      Expected(session.tree / "r", "D:\\r", searches[s].mode, searches[s].text, &expected);
+      if (expected.size() > static_cast<std::size_t>(MaxFound)) expected.resize(MaxFound);
+      const Observed& reference = byThreads[0][s];
+      EXPECT_EQ(reference.entries, expected);
+      if (!expected.empty()) {
+        EXPECT_EQ(reference.caption, Caption(expected.size()));
+        EXPECT_EQ(reference.beeps, static_cast<int>(expected.size()));
+      } else {
+        EXPECT_EQ(reference.boxes.size(), 1u);
+      }
+      EXPECT_EQ(reference.current, "D:\\r");
+      for (std::size_t t = 1; t < byThreads.size(); ++t) {
+        EXPECT_EQ(byThreads[t][s], reference)
+            << "threaded: " << Describe(byThreads[t][s]) << "\nsequential: " << Describe(reference);
+      }
+    }
+    if (seed == 2) {
+      EXPECT_EQ(byThreads[1][0].caption, "256 (Max) Files Found");
+    }
+  }
+}
+
+// The workers open only files that the scan itself would read: regular files
+// of a ticked extension (no FIFO, no other extension), each at most once,
+// and none once the results window is full.
+TEST(ParallelFind, OpensOnlyTheFilesTheScanWouldRead) {
+  Watchdog watchdog(120);
+  SearchSession session;
+  RandomTree tree(session.tree, 7);
+  tree.Make("r", 0);
+  tree.MakeManyHits("r/zzmany", 400);
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+
+  // Every directory of the tree is watched for openings, by name.
+  const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watcher, 0);
+  std::map<int, std::string> directories;
+  for (auto it = std::filesystem::recursive_directory_iterator(session.tree / "r");
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    if (it->is_directory() && !it->is_symlink()) {
+      directories[inotify_add_watch(watcher, it->path().c_str(), IN_OPEN)] = it->path().string();
+    }
+  }
+  directories[inotify_add_watch(watcher, (session.tree / "r").c_str(), IN_OPEN)] =
+      session.tree / "r";
+
+  const ScopedEnvironment environment("SEEKPAD_THREADS", "16");
+  const FindOutcome found = session.Find(Needle, "D:\\r", Mode::Contents);
+  ASSERT_NE(found.results, nullptr);
+  EXPECT_EQ(driver::Caption(*found.results), "256 (Max) Files Found");
+
+  std::multiset<std::string> opened;
+  alignas(inotify_event) char events[65536];
+  for (ssize_t count; (count = read(watcher, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + count;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && (event->mask & IN_ISDIR) == 0) {
+        opened.insert(directories[event->wd] + "/" + event->name);
+      }
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watcher);
+  // What may be read: the regular files with a .txt name, and the regular
+  // files that a link with a .txt name leads to (opened under their own name).
+  std::set<std::string> readable;
+  for (auto it = std::filesystem::recursive_directory_iterator(session.tree / "r");
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    std::error_code error;
+    if (IsTxt(it->path().filename().string()) && it->is_regular_file(error)) {
+      readable.insert(std::filesystem::canonical(it->path(), error).string());
+    }
+  }
+  ASSERT_FALSE(opened.empty());
+  for (const std::string& path : std::set<std::string>(opened.begin(), opened.end())) {
+    SCOPED_TRACE(path);
+    std::error_code error;
+    EXPECT_EQ(readable.count(std::filesystem::canonical(path, error).string()), 1u);
+    struct stat status;
+    EXPECT_TRUE(lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode));
+  }
+  // The big directory comes last in no particular place of the walk, but
+  // its 400 hits fill the window: of its files, the ones past the 256th
+  // known hit are never all opened.
+  std::size_t manyOpened = 0;
+  for (const std::string& path : opened) {
+    if (path.find("/zzmany/") != std::string::npos) ++manyOpened;
+  }
+  EXPECT_LT(manyOpened, 400u);
+}
+
+// The workers run ahead within bounds: a tree of thousands of directories
+// never has more than a few hundred of them open at once. They are as many
+// as SEEKPAD_THREADS says, and with 1 there are none: the sequential scan.
+TEST(ParallelFind, RunsAsManyWorkersAsAskedWithBoundedDescriptors) {
+  Watchdog watchdog(120);
+  SearchSession session;
+  for (int i = 0; i < 1500; ++i) {
+    session.tree.Write("wide/d" + std::to_string(i) + "/f.txt", "x");
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  auto count = [](const char* directory) {
+    int entries = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(directory, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+      ++entries;
+    }
+    return entries;
+  };
+
+  // A first Find, so that whatever the window system starts once is there.
+  const FindOutcome warmUp = session.Find("x", "D:\\wide", Mode::Contents);
+  ASSERT_NE(warmUp.results, nullptr);
+  driver::Click(*warmUp.results, ResultsCancelId);
+
+  struct Row {
+    int threads;
+    int leastExtra;  // Threads beyond those before the Find, at the most seen.
+    int mostExtra;
+  };
+  for (const Row& row : {Row{1, 0, 0}, Row{3, 3, 3}, Row{16, 16, 16}}) {
+    SCOPED_TRACE("SEEKPAD_THREADS=" + std::to_string(row.threads));
+    const ScopedEnvironment environment("SEEKPAD_THREADS", std::to_string(row.threads));
+    std::atomic<bool> done = false;
+    std::atomic<int> mostDescriptors = 0;
+    std::atomic<int> mostThreads = 0;
+    // The sampler is one thread more than before the Find.
+    const int before = count("/proc/self/task") + 1;
+    std::thread sampler([&] {
+      while (!done) {
+        mostDescriptors = std::max(mostDescriptors.load(), count("/proc/self/fd"));
+        mostThreads = std::max(mostThreads.load(), count("/proc/self/task"));
+      }
+    });
+    for (int round = 0; round < 3; ++round) {
+      const FindOutcome found = session.Find("x", "D:\\wide", Mode::Contents);
+      ASSERT_NE(found.results, nullptr);
+      EXPECT_EQ(driver::Caption(*found.results), "256 (Max) Files Found");
+      driver::Click(*found.results, ResultsCancelId);
+    }
+    done = true;
+    sampler.join();
+    EXPECT_GT(mostDescriptors, 0);
+    EXPECT_LT(mostDescriptors, 600);
+    EXPECT_GE(mostThreads - before, row.leastExtra);
+    EXPECT_LE(mostThreads - before, row.mostExtra);
+    // The workers end with the scan.
+    EXPECT_EQ(count("/proc/self/task"), before - 1);
+  }
+}
+
+// Files rewritten and directories removed and made again while the workers
+// run ahead: no crash, no hang, no file reported twice, and none that never
+// held the text; the files nobody touches are found every time.
+TEST(ParallelFind, ATreeChangingUnderTheWorkersGivesNoStaleEntry) {
+  Watchdog watchdog(180);
+  SearchSession session;
+  Paths stable;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "s" + std::to_string(i) + "/hit.txt";
+    session.tree.Write("t/" + name, std::string(3000, '.') + Needle);
+    session.tree.Write("t/s" + std::to_string(i) + "/never.txt", std::string(5000, '-'));
+    session.tree.Write("t/s" + std::to_string(i) + "/v/hit.txt", Needle);
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  std::atomic<bool> done = false;
+  std::thread changer([&] {
+    std::mt19937 random(11);
+    while (!done) {
+      const std::string dir = session.tree / ("t/s" + std::to_string(random() % 40));
+      // A file that never holds the text, cut and grown, and a directory of
+      // hits removed and made again.
+      std::ofstream(dir + "/never.txt", std::ios::binary | std::ios::trunc)
+          << std::string(random() % 90000, '-');
+      std::error_code ignored;
+      std::filesystem::remove_all(dir + "/v", ignored);
+      std::filesystem::create_directories(dir + "/v", ignored);
+      std::ofstream(dir + "/v/hit.txt") << Needle;
+    }
+  });
+  const ScopedEnvironment environment("SEEKPAD_THREADS", "8");
+  for (int round = 0; round < 20; ++round) {
+    const FindOutcome found = session.Find(Needle, "D:\\t", Mode::Contents);
+    ASSERT_NE(found.results, nullptr);
+    const Paths entries = driver::ListEntries(*found.results, ResultsListId);
+    EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()).size(), entries.size());
+    std::size_t stableFound = 0;
+    for (const std::string& entry : entries) {
+      SCOPED_TRACE(entry);
+      EXPECT_TRUE(entry.ends_with("\\hit.txt"));
+      if (entry.ends_with("\\hit.txt") && entry.find("\\v\\") == std::string::npos) ++stableFound;
+    }
+    EXPECT_EQ(stableFound, 40u);
+    driver::Click(*found.results, ResultsCancelId);
+  }
+  done = true;
+  changer.join();
+}
+
+TEST(LookAheadThreads, ComesFromTheEnvironmentOrTheProcessors) {
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  const int fallback = static_cast<int>(std::clamp<long>(online, 1, 16));
+  struct Row {
+    const char* value;
+    int expected;
+    bool reported;
+  };
+  const std::vector<Row> rows = {
+      {"1", 1, false},          {"7", 7, false},        {"64", 64, false},
+      {"0", fallback, true},    {"65", fallback, true}, {"-3", fallback, true},
+      {"four", fallback, true}, {"4x", fallback, true}, {"", fallback, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("SEEKPAD_THREADS='") + row.value + "'");
+    const ScopedEnvironment environment("SEEKPAD_THREADS", row.value);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::LookAheadThreads(), row.expected);
+    // A bad value is said once, not at every search.
+    EXPECT_EQ(platform::LookAheadThreads(), row.expected);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (row.reported) {
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      EXPECT_NE(said.find("SEEKPAD_THREADS"), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+  }
+  {
+    const ScopedEnvironment environment("SEEKPAD_THREADS", "1");
+    unsetenv("SEEKPAD_THREADS");
+    EXPECT_EQ(platform::LookAheadThreads(), fallback);
+  }
+}
