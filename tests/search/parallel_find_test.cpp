@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -443,8 +444,14 @@ TEST(ParallelFind, RunsAsManyWorkersAsAskedWithBoundedDescriptors) {
     EXPECT_LT(mostDescriptors, 600);
     EXPECT_GE(mostThreads - before, row.leastExtra);
     EXPECT_LE(mostThreads - before, row.mostExtra);
-    // The workers end with the scan.
-    EXPECT_EQ(count("/proc/self/task"), before - 1);
+    // The workers end with the scan. A joined thread may still be listed for
+    // a moment: the kernel wakes the joiner before it has reaped the thread.
+    int left = count("/proc/self/task");
+    for (int wait = 0; wait < 500 && left != before - 1; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      left = count("/proc/self/task");
+    }
+    EXPECT_EQ(left, before - 1);
   }
 }
 
