@@ -139,14 +139,27 @@ class QtWindowSystem : public WindowSystem {
   void MessageBox(WindowPeer* owner, const MessageBoxRecord& record, unsigned type) override {
     (void)type;  // MB_OK is the only type: an OK button and no icon.
     QtWindowPeer* ownerPeer = WindowPeerOf(owner);
-    QMessageBox box(ownerPeer != nullptr ? ownerPeer->Widget() : nullptr);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowTitle(QString::fromStdString(record.caption));
-    box.setText(QString::fromStdString(record.text));
-    box.setStandardButtons(QMessageBox::Ok);
-    ObserveMessageBox(box, record);
-    box.exec();
+    QWidget* ownerWindow = ownerPeer != nullptr ? ownerPeer->Widget() : nullptr;
+    // The owner's window may go while the box runs, and its children with it.
+    QPointer<QMessageBox> box = new QMessageBox(ownerWindow);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(QString::fromStdString(record.caption));
+    box->setText(QString::fromStdString(record.text));
+    box->setStandardButtons(QMessageBox::Ok);
+    ObserveMessageBox(*box, record);
+    // Modal to its owner only, as the dialogs are: Qt's modality (which a
+    // message box takes by default) would block every window of the program.
+    box->setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    QObject::connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QMessageBox* run = box;
+    QtDialogManager::Instance().BeginModal(*run, ownerWindow);
+    box->show();
+    loop.exec();
+    QtDialogManager::Instance().EndModal(*run);
+    delete box;
   }
 
   void Beep() override { QApplication::beep(); }
