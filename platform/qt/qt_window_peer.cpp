@@ -134,6 +134,7 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
   for (const auto& control : controls_) {
     NameForAccessibility(*control->Widget(), template_.name, control->Id());
   }
+  ShowDefaultButton();
   Windows().push_back(this);
 }
 
@@ -199,8 +200,21 @@ std::vector<NavigationControl> QtWindowPeer::NavigationView() const {
 void QtWindowPeer::FocusControl(std::size_t index, Qt::FocusReason reason) {
   QWidget* widget = controls_[index]->FocusWidget();
   widget->setFocus(reason);
+  // A window that is not active yet records the focus without a focus event.
+  ShowDefaultButton();
   if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return;
   if (auto* line = qobject_cast<QLineEdit*>(widget)) line->selectAll();
+}
+
+void QtWindowPeer::ShowDefaultButton() {
+  const QtControlPeer* focused = FocusedControl();
+  const bool isPushButtonFocused =
+      focused != nullptr && focused->GetType() == QtControlPeer::Type::PushButton;
+  for (const auto& control : controls_) {
+    if (control->GetType() != QtControlPeer::Type::PushButton) continue;
+    control->ShowAsDefault(isPushButtonFocused ? control.get() == focused
+                                               : control->IsDefaultPushButton());
+  }
 }
 
 void QtWindowPeer::FocusControlAt(std::size_t index) {
