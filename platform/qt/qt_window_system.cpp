@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,19 +56,67 @@ std::optional<std::string> MissingDisplay() {
   return std::nullopt;
 }
 
+[[noreturn]] void ReportNoDisplay(std::string_view name, const std::string& reason) {
+  std::fprintf(stderr, "%s: no display to show windows on (%s)\n", std::string(name).c_str(),
+               reason.c_str());
+  std::fflush(stderr);
+  std::exit(1);
+}
+
+// What Qt says while it opens the window system: held back, since a failure
+// must end in one line of the program's own.
+struct HeldMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+std::vector<HeldMessage> heldMessages;
+std::string openingProgram;
+
+// The platform Qt is asked for, to name in the report.
+std::string RequestedPlatform() {
+  const char* platformName = std::getenv("QT_QPA_PLATFORM");
+  if (platformName != nullptr && *platformName != '\0') return platformName;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((display == nullptr || *display == '\0') && wayland != nullptr && *wayland != '\0') {
+    return "wayland";
+  }
+  return "xcb";
+}
+
+void HoldQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    // Qt ends the process when no platform can be opened (no plugin, or a
+    // display gone between the check above and Qt's own connection). The
+    // process is in the middle of constructing Qt: it ends here, without
+    // running what exit() would.
+    std::fprintf(stderr, "%s: no display to show windows on (Qt cannot open the platform \"%s\")\n",
+                 openingProgram.c_str(), RequestedPlatform().c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  heldMessages.push_back({type, context.category != nullptr ? context.category : "", text});
+}
+
 // Makes Qt's application object, once per process.
 void StartQt(std::string_view name) {
   if (qApp != nullptr) return;
-  if (const std::optional<std::string> reason = MissingDisplay()) {
-    std::fprintf(stderr, "%s: no display to show windows on (%s)\n", std::string(name).c_str(),
-                 reason->c_str());
-    std::exit(1);
-  }
+  if (const std::optional<std::string> reason = MissingDisplay()) ReportNoDisplay(name, *reason);
   // Qt keeps the arguments for the life of the application.
   static int argc = 1;
   static std::string programName(name);
   static char* argv[] = {programName.data(), nullptr};
+  openingProgram = programName;
+  const QtMessageHandler previous = qInstallMessageHandler(HoldQtMessage);
   new QApplication(argc, argv);
+  qInstallMessageHandler(previous);
+  // Qt opened a platform after all: what it said on the way is said now.
+  for (const HeldMessage& message : heldMessages) {
+    const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+    qt_message_output(message.type, context, message.text);
+  }
+  heldMessages.clear();
   QApplication::setApplicationName(QString::fromStdString(programName));
   // Quitting is the main window's destruction, never the last window closing.
   QApplication::setQuitOnLastWindowClosed(false);
