@@ -35,9 +35,11 @@ namespace {
 // layout holds whatever the screen's resolution.
 constexpr int FontPixelSize = 14;
 
-// Whether Qt will find a display; Qt itself aborts when it finds none.
-// Returns the reason when not.
-std::optional<std::string> MissingDisplay() {
+// Whether Qt will find a display; returns the reason when not. The check's
+// connection to an X display is left in `*held`, to be closed once Qt has
+// its own: an X server that starts afresh when its last client leaves
+// refuses connections meanwhile.
+std::optional<std::string> MissingDisplay(xcb_connection_t** held) {
   const char* platformName = std::getenv("QT_QPA_PLATFORM");
   const bool isX11 =
       platformName == nullptr || *platformName == '\0' || std::strncmp(platformName, "xcb", 3) == 0;
@@ -50,9 +52,11 @@ std::optional<std::string> MissingDisplay() {
     return std::string("DISPLAY is not set");
   }
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool isReachable = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  if (!isReachable) return std::string("cannot connect to display ") + display;
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return std::string("cannot connect to display ") + display;
+  }
+  *held = connection;
   return std::nullopt;
 }
 
@@ -102,7 +106,10 @@ void HoldQtMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 // Makes Qt's application object, once per process.
 void StartQt(std::string_view name) {
   if (qApp != nullptr) return;
-  if (const std::optional<std::string> reason = MissingDisplay()) ReportNoDisplay(name, *reason);
+  xcb_connection_t* check = nullptr;
+  if (const std::optional<std::string> reason = MissingDisplay(&check)) {
+    ReportNoDisplay(name, *reason);
+  }
   // Qt keeps the arguments for the life of the application.
   static int argc = 1;
   static std::string programName(name);
@@ -111,6 +118,7 @@ void StartQt(std::string_view name) {
   const QtMessageHandler previous = qInstallMessageHandler(HoldQtMessage);
   new QApplication(argc, argv);
   qInstallMessageHandler(previous);
+  if (check != nullptr) xcb_disconnect(check);
   // Qt opened a platform after all: what it said on the way is said now.
   for (const HeldMessage& message : heldMessages) {
     const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
