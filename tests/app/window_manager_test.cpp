@@ -8,6 +8,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -18,7 +21,6 @@
 
 #include "app/control_ids.h"
 #include "tests/support/search_session.h"
-#include "tests/support/x_server.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -130,13 +132,15 @@ void RunAgainUnderOpenbox() {
       GTEST_SKIP() << command << " is missing (scripts/setup.sh installs it)";
     }
   }
-  XvfbServer server(XvfbServer::WindowManager::Openbox);
-  ASSERT_TRUE(server.IsRunning()) << "Xvfb with openbox did not start";
+  const Xvfb server(Xvfb::WindowManager::Openbox);
+  ASSERT_TRUE(server.IsRunning()) << server.Error();
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string output =
-      server.Output("env QT_QPA_PLATFORM=xcb SEEKPAD_WINDOW_MANAGER_CHILD=1 timeout 120 /proc/" +
-                    std::to_string(getpid()) + "/exe --gtest_filter=" + test->test_suite_name() +
-                    "." + test->name() + " 2>&1");
+      server
+          .Run("env QT_QPA_PLATFORM=xcb SEEKPAD_WINDOW_MANAGER_CHILD=1 timeout 120 /proc/" +
+               std::to_string(getpid()) + "/exe --gtest_filter=" + test->test_suite_name() + "." +
+               test->name())
+          .output;
   EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
 
@@ -202,12 +206,12 @@ TEST(WindowManager, ResultsWindowsStayInFrontOfTheMainWindowAndNoFrameSizes) {
 
 TEST(WindowManager, DialogsAndMessageBoxesAreOwnedByTheMainWindowFromTheirFirstMapping) {
   if (!IsInChild()) return RunAgainUnderOpenbox();
-  TwoSearches program;
-  ASSERT_NE(program.window, nullptr);
-  ASSERT_NE(program.newer, nullptr);
-  const unsigned long main = driver::NativeWindowId(*program.window);
-  const unsigned long results = driver::NativeWindowId(*program.newer);
-  ASSERT_TRUE(WaitFor([&] { return IsViewable(main) && IsViewable(results); }));
+  // Message boxes are not answered here: each stays until the test closes it.
+  ProgramFixture program;
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  const unsigned long main = driver::NativeWindowId(*window);
+  ASSERT_TRUE(WaitFor([&] { return IsViewable(main); }));
 
   struct Row {
     const char* label;
@@ -226,25 +230,34 @@ TEST(WindowManager, DialogsAndMessageBoxesAreOwnedByTheMainWindowFromTheirFirstM
       ExpectNoSizingOrMaximising(id, false);
       driver::Click(dialog, row.okId);
     });
-    driver::Click(*program.window, row.openerId);
+    driver::Click(*window, row.openerId);
     driver::ProcessEvents();
     EXPECT_TRUE(ran);
   }
 
-  // A message box of the main window: owned by it as soon as it shows.
-  std::string boxOwner = "no box was found";
+  // The message box of an invalid directory: owned by the main window as
+  // soon as it shows. The check runs from inside the box's own loop, where
+  // the first turn of the loop brings it.
+  bool checked = false;
   driver::Post([&] {
-    std::string found;
-    WaitFor([&] {
-      found = Shell("xdotool search --name '^Seekpad Error$' 2>/dev/null");
-      return !found.empty();
-    });
-    if (!found.empty()) boxOwner = Property(std::stoul(found), "WM_TRANSIENT_FOR");
+    QMessageBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* shown = qobject_cast<QMessageBox*>(top); shown != nullptr && shown->isVisible()) {
+        box = shown;
+      }
+    }
+    if (box == nullptr) return;
+    checked = true;
+    const unsigned long id = static_cast<unsigned long>(box->winId());
+    EXPECT_TRUE(WaitFor([&] { return IsViewable(id); }));
+    ExpectOwnedBy(id, main);
+    box->button(QMessageBox::Ok)->click();
   });
-  const search_session::FindOutcome invalid =
-      program.session.Find("X", "D:\\NO SUCH DIRECTORY", Mode::Names);
-  ASSERT_EQ(invalid.boxes.size(), 1u);
-  EXPECT_NE(boxOwner.find(Hex(main)), std::string::npos) << boxOwner;
+  window->DirectoryCombo->SetText("C:\\NO SUCH DIRECTORY");
+  driver::Click(*window, FindButtonId);
+  driver::ProcessEvents();
+  EXPECT_TRUE(checked) << "no message box showed";
+  EXPECT_TRUE(IsViewable(main));
 }
 
 }  // namespace

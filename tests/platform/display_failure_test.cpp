@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "platform/core/application.h"
-#include "tests/support/x_server.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -186,8 +185,8 @@ TEST(DisplayFailure, EveryWayQtCannotOpenADisplayEndsInOneLineAndStatusOne) {
 
   // A display that answers the program's check and is gone when Qt connects.
   if (!HaveCommand("Xvfb")) GTEST_SKIP() << "Xvfb is missing (scripts/setup.sh installs it)";
-  XvfbServer server;
-  ASSERT_TRUE(server.IsRunning());
+  const Xvfb server;
+  ASSERT_TRUE(server.IsRunning()) << server.Error();
   VanishingDisplay vanishing(DisplaySocket(std::stoi(server.Display().substr(1))));
   ASSERT_TRUE(vanishing.IsListening());
   const Outcome outcome =
