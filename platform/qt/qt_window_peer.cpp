@@ -203,7 +203,8 @@ void QtWindowPeer::FocusControl(std::size_t index, Qt::FocusReason reason) {
   // A window that is not active yet records the focus without a focus event.
   ShowDefaultButton();
   if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return;
-  if (auto* line = qobject_cast<QLineEdit*>(widget)) line->selectAll();
+  // Through the field, which shows the selected text from where it should.
+  if (qobject_cast<QLineEdit*>(widget) != nullptr) controls_[index]->SetSelection(0, -1);
 }
 
 void QtWindowPeer::ShowDefaultButton() {
