@@ -67,13 +67,15 @@ bool IsViewable(unsigned long window) {
 }
 
 // Processes the program's events until the condition holds, for at most
-// five seconds.
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 100; ++i) {
+// `limit` (long enough for a loaded machine and a sanitizer build).
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
     driver::ProcessEvents();
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  } while (std::chrono::steady_clock::now() < deadline);
   return false;
 }
 
@@ -137,7 +139,7 @@ void RunAgainUnderOpenbox() {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string output =
       server
-          .Run("env QT_QPA_PLATFORM=xcb SEEKPAD_WINDOW_MANAGER_CHILD=1 timeout 120 /proc/" +
+          .Run("env QT_QPA_PLATFORM=xcb SEEKPAD_WINDOW_MANAGER_CHILD=1 timeout 240 /proc/" +
                std::to_string(getpid()) + "/exe --gtest_filter=" + test->test_suite_name() + "." +
                test->name())
           .output;
@@ -180,10 +182,11 @@ TEST(WindowManager, ResultsWindowsStayInFrontOfTheMainWindowAndNoFrameSizes) {
   // A window may show a moment before the manager lets it take a click: the
   // click is repeated until the main window is active.
   bool isActive = false;
-  for (int attempt = 0; attempt < 5 && !isActive; ++attempt) {
+  for (int attempt = 0; attempt < 10 && !isActive; ++attempt) {
     Shell("xdotool mousemove --window " + std::to_string(main) + " 3 3 click 1");
     isActive = WaitFor(
-        [&] { return WindowList(0, "_NET_ACTIVE_WINDOW") == std::vector<unsigned long>{main}; });
+        [&] { return WindowList(0, "_NET_ACTIVE_WINDOW") == std::vector<unsigned long>{main}; },
+        std::chrono::seconds(2));
   }
   ASSERT_TRUE(isActive) << Property(0, "_NET_ACTIVE_WINDOW") << " main " << Hex(main);
   EXPECT_TRUE(WaitFor([&] { return AllAbove(results, main); }))
