@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
   openbox  # a window manager on the tests' X servers
+  imagemagick  # screenshots of the virtual display (import -window root)
   libxcb1-dev libx11-dev libxfixes-dev
   util-linux procps
   clang clang-format libclang-rt-14-dev llvm

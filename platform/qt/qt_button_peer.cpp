@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <utility>
 
 #include "platform/core/check_box.h"
@@ -14,6 +16,36 @@ namespace platform {
 namespace {
 
 constexpr std::uint32_t ButtonTypeMask = 0x0F;
+
+// A push button that the dialog manager can draw as the default one: a dark
+// frame around the ordinary button, which the "Windows" style leaves out.
+class PushButton : public QPushButton {
+ public:
+  PushButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {}
+
+  void ShowAsDefault(bool isDefault) {
+    if (isDefault == isShownAsDefault_) return;
+    isShownAsDefault_ = isDefault;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (isShownAsDefault_) {
+      painter.setPen(option.palette.color(QPalette::WindowText));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(rect().adjusted(0, 0, -1, -1));
+      option.rect = rect().adjusted(1, 1, -1, -1);
+    }
+    painter.drawControl(QStyle::CE_PushButton, option);
+  }
+
+ private:
+  bool isShownAsDefault_ = false;
+};
 
 QtControlPeer::Type TypeOf(std::uint32_t kind) {
   switch (kind) {
@@ -49,9 +81,9 @@ QtButtonPeer::QtButtonPeer(QtControlHost& window, const ControlDefinition& defin
       break;
     }
     default: {
-      auto* push = new QPushButton(title, parent);
+      auto* push = new PushButton(title, parent);
+      // The window's dialog manager chooses the default button and draws it.
       push->setAutoDefault(false);
-      push->setDefault(Kind() == BS_DEFPUSHBUTTON);
       button_ = push;
       break;
     }
@@ -97,6 +129,10 @@ bool QtButtonPeer::IsDefaultPushButton() const {
 
 void QtButtonPeer::Click() {
   if (button_->isEnabled()) button_->click();
+}
+
+void QtButtonPeer::ShowAsDefault(bool isDefault) {
+  if (GetType() == Type::PushButton) static_cast<PushButton*>(button_)->ShowAsDefault(isDefault);
 }
 
 void QtButtonPeer::ShowTitle(const QString& title) { button_->setText(title); }

@@ -17,6 +17,7 @@ class QtButtonPeer : public QtControlPeer {
   bool IsAutoRadio() const override;
   bool IsDefaultPushButton() const override;
   void Click() override;
+  void ShowAsDefault(bool isDefault) override;
 
   // WindowPeer.
   void SetCheck(int state) override;

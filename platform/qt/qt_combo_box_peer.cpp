@@ -23,6 +23,8 @@ QtComboBoxPeer::QtComboBoxPeer(QtControlHost& window, const ControlDefinition& d
   combo_->setInsertPolicy(QComboBox::NoInsert);
   combo_->setDuplicatesEnabled(true);
   combo_->setFocusPolicy(Qt::StrongFocus);
+  // The box would hand its field's menu on; the window system's has none.
+  combo_->setContextMenuPolicy(Qt::NoContextMenu);
   if (combo_->isEditable()) {
     combo_->setCompleter(nullptr);
     field_ = std::make_unique<QtLineEditField>(combo_->lineEdit(),

@@ -100,6 +100,8 @@ void QtControlPeer::ApplyBoundResponses() {
 void QtControlPeer::Notify(int code) { window_.SendCommand(definition_.id, code, true); }
 
 bool QtControlPeer::eventFilter(QObject* watched, QEvent* event) {
+  const bool isFocusChange = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+  if (isFocusChange && watched == FocusWidget()) window_.ShowDefaultButton();
   if (event->type() == QEvent::FocusIn && watched == FocusWidget() && object_ != nullptr) {
     Message message;
     message.number = WM_SETFOCUS;
@@ -137,6 +139,7 @@ void QtControlPeer::SetFocus() {
   QWidget* top = widget_->window();
   if (!top->isActiveWindow()) top->activateWindow();
   FocusWidget()->setFocus(Qt::OtherFocusReason);
+  window_.ShowDefaultButton();
 }
 
 void QtControlPeer::Release() {

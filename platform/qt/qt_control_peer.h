@@ -39,6 +39,9 @@ class QtControlHost {
   virtual void SendCommand(int id, int notifyCode, bool fromControl) = 0;
   // Auto radio buttons: checks one and unchecks the other radio buttons of its group.
   virtual void CheckRadioInGroup(QtControlPeer& radio) = 0;
+  // The focus moved: the push button that Enter would click (the focused
+  // push button, else the template's default one) is drawn as the default.
+  virtual void ShowDefaultButton() = 0;
 
  protected:
   ~QtControlHost() = default;
@@ -82,6 +85,8 @@ class QtControlPeer : public QObject, public WindowPeer {
   WindowObject* Object() const { return object_; }
   // Clicks the button as the user would (checks an auto radio button, sends BN_CLICKED).
   virtual void Click() {}
+  // Push buttons: draws the button with the default button's heavy border, or without.
+  virtual void ShowAsDefault(bool /*isDefault*/) {}
   // The entries of a list or combo box as the program's bytes.
   std::vector<std::string> Entries() const;
 

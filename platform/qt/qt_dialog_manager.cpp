@@ -29,7 +29,15 @@ void QtDialogManager::BeginModal(QtWindowPeer& dialog, QWidget* owner) {
 }
 
 void QtDialogManager::EndModal(QtWindowPeer& dialog) {
-  std::erase_if(modalRuns_, [&dialog](const ModalRun& run) { return run.dialog == &dialog; });
+  std::erase_if(modalRuns_, [&dialog](const ModalRun& run) { return run.run == &dialog; });
+}
+
+void QtDialogManager::BeginModal(QWidget& box, QWidget* owner) {
+  modalRuns_.push_back(ModalRun{&box, &box, owner});
+}
+
+void QtDialogManager::EndModal(QWidget& box) {
+  std::erase_if(modalRuns_, [&box](const ModalRun& run) { return run.run == &box; });
 }
 
 bool QtDialogManager::IsBlocked(const QWidget* window) const {

@@ -22,6 +22,9 @@ class QtDialogManager : public QObject {
   // takes no input (it is not disabled: its controls keep their look).
   void BeginModal(QtWindowPeer& dialog, QWidget* owner);
   void EndModal(QtWindowPeer& dialog);
+  // The same for a message box, which blocks its owner's window only.
+  void BeginModal(QWidget& box, QWidget* owner);
+  void EndModal(QWidget& box);
   // Whether a window takes no input because a modal dialog it owns runs.
   bool IsBlocked(const QWidget* window) const;
 
@@ -30,7 +33,8 @@ class QtDialogManager : public QObject {
 
  private:
   struct ModalRun {
-    QtWindowPeer* dialog;
+    // The dialog's peer or the message box: what names the run.
+    const void* run;
     QPointer<QWidget> dialogWidget;
     QPointer<QWidget> owner;
   };

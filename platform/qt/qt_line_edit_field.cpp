@@ -55,14 +55,23 @@ void QtLineEditField::ReplaceShownText(const QString& text) {
   // What the program sets replaces a selection kept from an earlier focus.
   savedSelection_.reset();
   line_->setText(text);
+  // A text wider than the field shows its start, with the caret before it.
+  line_->setCursorPosition(0);
 }
 
 void QtLineEditField::ShowAs(const QString& shown, std::string bytes) {
-  ShowAgain(shown);
+  // What the program puts in shows from its start, as SetBytes does.
+  line_->setText(shown);
+  line_->setCursorPosition(0);
   TakeShownAs(std::move(bytes));
 }
 
-void QtLineEditField::ShowAgain(const QString& shown) { line_->setText(shown); }
+void QtLineEditField::ShowAgain(const QString& shown) {
+  // The same text again keeps its caret and what it shows.
+  if (line_->text() == shown) return;
+  line_->setText(shown);
+  line_->setCursorPosition(0);
+}
 
 std::pair<int, int> QtLineEditField::ShownSelection() const {
   if (!line_->hasSelectedText()) return {line_->cursorPosition(), line_->cursorPosition()};
@@ -72,6 +81,13 @@ std::pair<int, int> QtLineEditField::ShownSelection() const {
 
 void QtLineEditField::SelectShown(int from, int to) {
   savedSelection_.reset();
+  // The field shows the text around its caret. One that does not scroll
+  // keeps showing the text's start: where the selection's end lies past its
+  // width, the caret goes to the selection's start.
+  if (!scrolls_ && !FitsWidth(line_->text().left(to))) {
+    line_->setSelection(to, from - to);
+    return;
+  }
   line_->setSelection(from, to - from);
 }
 
@@ -90,7 +106,12 @@ bool QtLineEditField::TextFits(const QString& text) const {
   // A text the program put in may exceed the field; shortening it is allowed.
   const bool isShorter = bytes <= current.toUtf8().size();
   if (Limit() > 0 && bytes > Limit() && !isShorter) return false;
-  if (scrolls_) return true;
+  if (scrolls_ || FitsWidth(text)) return true;
+  const QFontMetricsF metrics(line_->font());
+  return isShorter && metrics.horizontalAdvance(text) <= metrics.horizontalAdvance(current);
+}
+
+bool QtLineEditField::FitsWidth(const QString& text) const {
   QStyleOptionFrame option;
   option.initFrom(line_);
   option.rect = line_->rect();
@@ -103,10 +124,7 @@ bool QtLineEditField::TextFits(const QString& text) const {
   const QMargins margins = line_->textMargins();
   // QLineEdit keeps two pixels on either side and one for the caret.
   const qreal room = contents.width() - margins.left() - margins.right() - 2 * 2 - 1;
-  const QFontMetricsF metrics(line_->font());
-  const qreal width = metrics.horizontalAdvance(text);
-  if (width <= room) return true;
-  return isShorter && width <= metrics.horizontalAdvance(current);
+  return QFontMetricsF(line_->font()).horizontalAdvance(text) <= room;
 }
 
 bool QtLineEditField::CutInsertionToFit(QString& text, int& cursor) const {
@@ -180,9 +198,18 @@ bool QtLineEditField::FilterEvent(QObject* watched, QEvent* event, bool isFocusW
       }
       break;
     case QEvent::FocusIn: {
-      if (!isFocusWidget || !savedSelection_) break;
+      if (!isFocusWidget) break;
       const auto reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) break;
+      if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        // Tabbing in selects the whole text, which a field that does not
+        // scroll shows from its start.
+        savedSelection_.reset();
+        watched->event(event);
+        const auto [from, to] = ShownSelection();
+        if (from != to) SelectShown(from, to);
+        return true;
+      }
+      if (!savedSelection_) break;
       const SavedSelection saved = *savedSelection_;
       savedSelection_.reset();
       watched->event(event);

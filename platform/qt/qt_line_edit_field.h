@@ -33,6 +33,8 @@ class QtLineEditField : public QtTextField {
   // For the validator: whether a text may stand in the field (byte limit,
   // visible width).
   bool TextFits(const QString& text) const;
+  // Whether a text fits the field's visible width.
+  bool FitsWidth(const QString& text) const;
   // For the validator: what the user just inserted before `cursor`, cut at
   // its end to what fits; false when not even one character of it fits.
   bool CutInsertionToFit(QString& text, int& cursor) const;

@@ -3,8 +3,29 @@
 #include "platform/qt/qt_list_box_peer.h"
 
 #include <QListWidget>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace platform {
+namespace {
+
+// Gives every row the same height, so that a list cut to whole rows shows
+// whole rows whatever its entries hold.
+class FixedRowDelegate : public QStyledItemDelegate {
+ public:
+  FixedRowDelegate(int rowHeight, QObject* parent)
+      : QStyledItemDelegate(parent), rowHeight_(rowHeight) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(rowHeight_);
+    return size;
+  }
+
+ private:
+  int rowHeight_;
+};
+
+}  // namespace
 
 QtListBoxPeer::QtListBoxPeer(QtControlHost& window, const ControlDefinition& definition,
                              QWidget* parent)
@@ -25,6 +46,17 @@ QtListBoxPeer::QtListBoxPeer(QtControlHost& window, const ControlDefinition& def
     if (notifies) Notify(LBN_DBLCLK);
   });
   AdoptWidget(list_);
+  // The height of a row of text, measured on an entry of one line.
+  list_->addItem(QStringLiteral("X"));
+  const int rowHeight = std::max(1, list_->sizeHintForRow(0));
+  delete list_->takeItem(0);
+  list_->setItemDelegate(new FixedRowDelegate(rowHeight, list_));
+  if ((style & LBS_NOINTEGRALHEIGHT) == 0) {
+    // The list shows whole rows only: it is shortened to the last whole one.
+    const int frame = 2 * list_->frameWidth();
+    const int rows = std::max(1, (list_->height() - frame) / rowHeight);
+    list_->resize(list_->width(), rows * rowHeight + frame);
+  }
 }
 
 bool QtListBoxPeer::SortsEntries() const { return (Style() & LBS_SORT) != 0; }

@@ -12,6 +12,8 @@ namespace platform {
 
 QtMultilineEditField::QtMultilineEditField(QPlainTextEdit* text)
     : QtTextField(Lines::Many), text_(text) {
+  // The window system's edit fields have no menu of their own.
+  text_->setContextMenuPolicy(Qt::NoContextMenu);
   // No validator here: whatever way a text came in, what does not fit is
   // cut once it is there.
   connect(text_, &QPlainTextEdit::textChanged, this, [this] { CutInsertionToFit(); });

@@ -83,14 +83,19 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
     : object_(&object), template_(dialogTemplate), widget_(new QtDialogWidget(this)) {
   const std::uint32_t style = template_.style;
   MarkTopLevelForAccessibility(*widget_, (style & DS_MODALFRAME) != 0);
-  Qt::WindowFlags flags = (style & DS_MODALFRAME) ? Qt::Dialog : Qt::Window;
+  // X11 keeps the transient parent of dialog-type windows only: every owned
+  // window is one, so that the window manager holds it in front of its owner.
+  const bool isDialogType = owner != nullptr || (style & DS_MODALFRAME) != 0;
+  Qt::WindowFlags flags = isDialogType ? Qt::Dialog : Qt::Window;
   flags |= Qt::CustomizeWindowHint;
-  if ((style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
-  if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  // The minimise and maximise bits share values with WS_GROUP and WS_TABSTOP,
-  // which only mean those for controls.
-  if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-  if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+  const bool hasCaption = (style & WS_CAPTION) == WS_CAPTION;
+  const bool hasSystemMenu = (style & WS_SYSMENU) != 0;
+  // The minimise bit shares its value with WS_GROUP, which only means that
+  // for controls. A window of a fixed size has nothing to maximise to.
+  const bool hasMinimizeBox = (style & WS_MINIMIZEBOX) != 0;
+  if (hasCaption) flags |= Qt::WindowTitleHint;
+  if (hasSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (hasMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
   widget_->setWindowFlags(flags);
 
   const PixelRect rect =
@@ -118,6 +123,7 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
       owner->Widget()->windowHandle() != nullptr) {
     widget_->windowHandle()->setTransientParent(owner->Widget()->windowHandle());
   }
+  SetFrameHints(*widget_, hasCaption, hasSystemMenu, hasMinimizeBox);
 
   for (const ControlTemplate& control : template_.controls) {
     ControlDefinition definition{
@@ -128,6 +134,7 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
   for (const auto& control : controls_) {
     NameForAccessibility(*control->Widget(), template_.name, control->Id());
   }
+  ShowDefaultButton();
   Windows().push_back(this);
 }
 
@@ -193,8 +200,22 @@ std::vector<NavigationControl> QtWindowPeer::NavigationView() const {
 void QtWindowPeer::FocusControl(std::size_t index, Qt::FocusReason reason) {
   QWidget* widget = controls_[index]->FocusWidget();
   widget->setFocus(reason);
+  // A window that is not active yet records the focus without a focus event.
+  ShowDefaultButton();
   if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return;
-  if (auto* line = qobject_cast<QLineEdit*>(widget)) line->selectAll();
+  // Through the field, which shows the selected text from where it should.
+  if (qobject_cast<QLineEdit*>(widget) != nullptr) controls_[index]->SetSelection(0, -1);
+}
+
+void QtWindowPeer::ShowDefaultButton() {
+  const QtControlPeer* focused = FocusedControl();
+  const bool isPushButtonFocused =
+      focused != nullptr && focused->GetType() == QtControlPeer::Type::PushButton;
+  for (const auto& control : controls_) {
+    if (control->GetType() != QtControlPeer::Type::PushButton) continue;
+    control->ShowAsDefault(isPushButtonFocused ? control.get() == focused
+                                               : control->IsDefaultPushButton());
+  }
 }
 
 void QtWindowPeer::FocusControlAt(std::size_t index) {
@@ -239,6 +260,9 @@ void QtWindowPeer::ShowOwnedWindows() {
   for (const QPointer<QWidget>& owned : hiddenOwned_) {
     // A window destroyed meanwhile has gone, or has been let go.
     if (owned == nullptr || QtWindowPeer::OfWidget(owned) == nullptr) continue;
+    // A window manager that minimised the owned windows with their owner
+    // left them minimised; they come back as they were before.
+    owned->setWindowState(owned->windowState() & ~Qt::WindowMinimized);
     owned->show();
   }
   hiddenOwned_.clear();

@@ -69,6 +69,7 @@ class QtWindowPeer : public WindowPeer, public QtControlHost {
   // QtControlHost.
   void SendCommand(int id, int notifyCode, bool fromControl) override;
   void CheckRadioInGroup(QtControlPeer& radio) override;
+  void ShowDefaultButton() override;
 
   // The window system asks to close the window (system menu, Alt+F4).
   void HandleClose();

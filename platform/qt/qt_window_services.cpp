@@ -6,6 +6,8 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QWidget>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -37,6 +39,42 @@ void FlushDisplay() {
   xcb_connection_t* connection = x11->connection();
   // A round trip: the server has carried out everything sent before it.
   std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+void SetFrameHints(QWidget& window, bool hasCaption, bool hasSystemMenu, bool hasMinimizeBox) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  xcb_connection_t* connection = x11->connection();
+  // The window manager's Motif hints: which functions and frame parts the
+  // window has. Qt always asks for resizing; the templates' windows are of a
+  // fixed size.
+  constexpr std::uint32_t FunctionsAndDecorations = 0x1 | 0x2;
+  constexpr std::uint32_t FunctionMove = 0x04;
+  constexpr std::uint32_t FunctionMinimize = 0x08;
+  constexpr std::uint32_t FunctionClose = 0x20;
+  constexpr std::uint32_t DecorationBorder = 0x02;
+  constexpr std::uint32_t DecorationTitle = 0x08;
+  constexpr std::uint32_t DecorationMenu = 0x10;
+  constexpr std::uint32_t DecorationMinimize = 0x20;
+  std::uint32_t functions = FunctionMove;
+  std::uint32_t decorations = DecorationBorder;
+  if (hasCaption) decorations |= DecorationTitle;
+  if (hasSystemMenu) {
+    functions |= FunctionClose;
+    decorations |= DecorationMenu;
+  }
+  if (hasMinimizeBox) {
+    functions |= FunctionMinimize;
+    decorations |= DecorationMinimize;
+  }
+  const std::uint32_t hints[5] = {FunctionsAndDecorations, functions, decorations, 0, 0};
+  static constexpr char name[] = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+  if (atom == nullptr) return;
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                      atom->atom, atom->atom, 32, 5, hints);
+  std::free(atom);
 }
 
 void SetMessageBoxObserver(

@@ -10,6 +10,7 @@
 #include "platform/core/window_system.h"
 
 class QMessageBox;
+class QWidget;
 
 namespace platform {
 
@@ -21,6 +22,11 @@ QIcon ToQIcon(const Icon& icon);
 // Sends what is queued for the display, and waits until it has been done, so
 // that a change shows although no event is processed afterwards.
 void FlushDisplay();
+
+// Tells the window manager the frame of a window of a fixed size: a border,
+// and a title, a close item and a minimise button as asked; never a sizing
+// border or a maximise button. Nothing on a platform other than X11.
+void SetFrameHints(QWidget& window, bool hasCaption, bool hasSystemMenu, bool hasMinimizeBox);
 
 // Called with every message box just before it runs.
 void SetMessageBoxObserver(

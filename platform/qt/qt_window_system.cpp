@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,9 +35,11 @@ namespace {
 // layout holds whatever the screen's resolution.
 constexpr int FontPixelSize = 14;
 
-// Whether Qt will find a display; Qt itself aborts when it finds none.
-// Returns the reason when not.
-std::optional<std::string> MissingDisplay() {
+// Whether Qt will find a display; returns the reason when not. The check's
+// connection to an X display is left in `*held`, to be closed once Qt has
+// its own: an X server that starts afresh when its last client leaves
+// refuses connections meanwhile.
+std::optional<std::string> MissingDisplay(xcb_connection_t** held) {
   const char* platformName = std::getenv("QT_QPA_PLATFORM");
   const bool isX11 =
       platformName == nullptr || *platformName == '\0' || std::strncmp(platformName, "xcb", 3) == 0;
@@ -49,25 +52,79 @@ std::optional<std::string> MissingDisplay() {
     return std::string("DISPLAY is not set");
   }
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool isReachable = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  if (!isReachable) return std::string("cannot connect to display ") + display;
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return std::string("cannot connect to display ") + display;
+  }
+  *held = connection;
   return std::nullopt;
+}
+
+[[noreturn]] void ReportNoDisplay(std::string_view name, const std::string& reason) {
+  std::fprintf(stderr, "%s: no display to show windows on (%s)\n", std::string(name).c_str(),
+               reason.c_str());
+  std::fflush(stderr);
+  std::exit(1);
+}
+
+// What Qt says while it opens the window system: held back, since a failure
+// must end in one line of the program's own.
+struct HeldMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+std::vector<HeldMessage> heldMessages;
+std::string openingProgram;
+
+// The platform Qt is asked for, to name in the report.
+std::string RequestedPlatform() {
+  const char* platformName = std::getenv("QT_QPA_PLATFORM");
+  if (platformName != nullptr && *platformName != '\0') return platformName;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((display == nullptr || *display == '\0') && wayland != nullptr && *wayland != '\0') {
+    return "wayland";
+  }
+  return "xcb";
+}
+
+void HoldQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    // Qt ends the process when no platform can be opened (no plugin, or a
+    // display gone between the check above and Qt's own connection). The
+    // process is in the middle of constructing Qt: it ends here, without
+    // running what exit() would.
+    std::fprintf(stderr, "%s: no display to show windows on (Qt cannot open the platform \"%s\")\n",
+                 openingProgram.c_str(), RequestedPlatform().c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  heldMessages.push_back({type, context.category != nullptr ? context.category : "", text});
 }
 
 // Makes Qt's application object, once per process.
 void StartQt(std::string_view name) {
   if (qApp != nullptr) return;
-  if (const std::optional<std::string> reason = MissingDisplay()) {
-    std::fprintf(stderr, "%s: no display to show windows on (%s)\n", std::string(name).c_str(),
-                 reason->c_str());
-    std::exit(1);
+  xcb_connection_t* check = nullptr;
+  if (const std::optional<std::string> reason = MissingDisplay(&check)) {
+    ReportNoDisplay(name, *reason);
   }
   // Qt keeps the arguments for the life of the application.
   static int argc = 1;
   static std::string programName(name);
   static char* argv[] = {programName.data(), nullptr};
+  openingProgram = programName;
+  const QtMessageHandler previous = qInstallMessageHandler(HoldQtMessage);
   new QApplication(argc, argv);
+  qInstallMessageHandler(previous);
+  if (check != nullptr) xcb_disconnect(check);
+  // Qt opened a platform after all: what it said on the way is said now.
+  for (const HeldMessage& message : heldMessages) {
+    const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+    qt_message_output(message.type, context, message.text);
+  }
+  heldMessages.clear();
   QApplication::setApplicationName(QString::fromStdString(programName));
   // Quitting is the main window's destruction, never the last window closing.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -139,14 +196,27 @@ class QtWindowSystem : public WindowSystem {
   void MessageBox(WindowPeer* owner, const MessageBoxRecord& record, unsigned type) override {
     (void)type;  // MB_OK is the only type: an OK button and no icon.
     QtWindowPeer* ownerPeer = WindowPeerOf(owner);
-    QMessageBox box(ownerPeer != nullptr ? ownerPeer->Widget() : nullptr);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowTitle(QString::fromStdString(record.caption));
-    box.setText(QString::fromStdString(record.text));
-    box.setStandardButtons(QMessageBox::Ok);
-    ObserveMessageBox(box, record);
-    box.exec();
+    QWidget* ownerWindow = ownerPeer != nullptr ? ownerPeer->Widget() : nullptr;
+    // The owner's window may go while the box runs, and its children with it.
+    QPointer<QMessageBox> box = new QMessageBox(ownerWindow);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(QString::fromStdString(record.caption));
+    box->setText(QString::fromStdString(record.text));
+    box->setStandardButtons(QMessageBox::Ok);
+    ObserveMessageBox(*box, record);
+    // Modal to its owner only, as the dialogs are: Qt's modality (which a
+    // message box takes by default) would block every window of the program.
+    box->setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    QObject::connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QMessageBox* run = box;
+    QtDialogManager::Instance().BeginModal(*run, ownerWindow);
+    box->show();
+    loop.exec();
+    QtDialogManager::Instance().EndModal(*run);
+    delete box;
   }
 
   void Beep() override { QApplication::beep(); }

@@ -125,7 +125,13 @@ TEST_F(AccessibilityTest, WindowsAreFramesAndDialogsNamedByTheirCaptions) {
 
   // Read while the box shows; the driver's answer comes after.
   driver::Post([&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    // The box is modal to its owner only: Qt has no modal widget to name it.
+    QMessageBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* shown = qobject_cast<QMessageBox*>(top); shown != nullptr && shown->isVisible()) {
+        box = shown;
+      }
+    }
     readings.push_back(ReadingOf("message box", QAccessible::queryAccessibleInterface(box)));
   });
   window->SearchTextEdit->SetText("nowhere to be found");

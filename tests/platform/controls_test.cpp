@@ -131,7 +131,8 @@ TEST_F(ControlsTest, PastedAndDroppedTextIsCutToTheLimit) {
       {"single-line paste into a full field", LineField, Way::Paste, 6, "abcde", false, "x",
        "abcde"},
       {"single-line drop", LineField, Way::Drop, 6, "ab", false, "cdefgh", "abcde"},
-      {"combo box field paste", Combo, Way::Paste, 6, "ab", false, "cdefgh", "abcde"},
+      // The program's text leaves a combo box's caret at its start.
+      {"combo box field paste", Combo, Way::Paste, 6, "ab", false, "cdefgh", "cdeab"},
       {"multi-line paste", TextField, Way::Paste, 12, "", false, "one\ntwo\nthree",
        "one\r\ntwo\r\nt"},
       {"multi-line paste of a line break that just fits", TextField, Way::Paste, 6, "abc", false,
@@ -164,7 +165,7 @@ TEST_F(ControlsTest, PastedAndDroppedTextIsCutToTheLimit) {
       edit->SetText(c.before);
       edit->SetSelection(c.selectAll ? 0 : end, end);
     } else {
-      // The program's text leaves the caret at its end.
+      // The program's text leaves the caret at its start, as it shows the start.
       ASSERT_FALSE(c.selectAll);
       combo->SetText(c.before);
     }

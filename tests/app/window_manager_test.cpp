@@ -1,0 +1,266 @@
+// The program's windows under a real window manager (openbox on Xvfb), as
+// users run it: results windows, dialogs and message boxes are owned by the
+// main window from their first mapping and stay in front of it whatever is
+// clicked; no frame offers sizing or maximising. Each test runs itself again
+// in a process of its own on a display of its own.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/control_ids.h"
+#include "tests/support/search_session.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+namespace driver = platform::TestDriver;
+using search_session::Mode;
+using search_session::SearchSession;
+
+std::string Hex(unsigned long id) {
+  std::ostringstream text;
+  text << "0x" << std::hex << id;
+  return text.str();
+}
+
+std::string Shell(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char chunk[512];
+  while (fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
+  pclose(pipe);
+  return output;
+}
+
+// An X property of a window (or of the root window), as xprop prints it.
+std::string Property(unsigned long window, const std::string& name) {
+  const std::string target = window == 0 ? "-root" : "-id " + Hex(window);
+  return Shell("xprop " + target + " " + name + " 2>/dev/null");
+}
+
+// The window ids that a property of type WINDOW lists, in its order.
+std::vector<unsigned long> WindowList(unsigned long window, const std::string& name) {
+  std::vector<unsigned long> ids;
+  const std::string text = Property(window, name);
+  for (auto at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
+    ids.push_back(std::stoul(text.substr(at), nullptr, 16));
+  }
+  return ids;
+}
+
+bool IsViewable(unsigned long window) {
+  return Shell("xwininfo -id " + Hex(window) + " 2>/dev/null").find("IsViewable") !=
+         std::string::npos;
+}
+
+// Processes the program's events until the condition holds, for at most
+// `limit` (long enough for a loaded machine and a sanitizer build).
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    driver::ProcessEvents();
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+// Whether every one of `windows` lies above `below` in the manager's stacking order.
+bool AllAbove(const std::vector<unsigned long>& windows, unsigned long below) {
+  const std::vector<unsigned long> stacking = WindowList(0, "_NET_CLIENT_LIST_STACKING");
+  const auto belowAt = std::find(stacking.begin(), stacking.end(), below);
+  if (belowAt == stacking.end()) return false;
+  return std::all_of(windows.begin(), windows.end(), [&](unsigned long window) {
+    const auto at = std::find(stacking.begin(), stacking.end(), window);
+    return at != stacking.end() && at > belowAt;
+  });
+}
+
+// What a window's frame offers that a window of a fixed size must not: the
+// manager's allowed actions, and the Motif functions and decorations the
+// window asked for.
+void ExpectNoSizingOrMaximising(unsigned long window, bool hasMinimizeBox) {
+  SCOPED_TRACE(Hex(window));
+  const std::string actions = Property(window, "_NET_WM_ALLOWED_ACTIONS");
+  ASSERT_NE(actions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << actions;
+  for (const char* action :
+       {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}) {
+    EXPECT_EQ(actions.find(action), std::string::npos) << actions;
+  }
+  // flags, functions, decorations: no resize (2) or maximise (16) function,
+  // no resize handles (4) or maximise button (64); a minimise button (32)
+  // and function (8) only with WS_MINIMIZEBOX.
+  const std::string motif = Property(window, "_MOTIF_WM_HINTS");
+  const auto equals = motif.find('=');
+  ASSERT_NE(equals, std::string::npos) << motif;
+  std::vector<unsigned long> hints;
+  std::istringstream values(motif.substr(equals + 1));
+  for (std::string value; std::getline(values, value, ',');) {
+    hints.push_back(std::stoul(value, nullptr, 16));
+  }
+  ASSERT_GE(hints.size(), 3u) << motif;
+  EXPECT_EQ(hints[0] & 3, 3u) << motif;
+  EXPECT_EQ(hints[1] & (1 | 2 | 16), 0u) << motif;
+  EXPECT_EQ(hints[2] & (1 | 4 | 64), 0u) << motif;
+  EXPECT_EQ((hints[1] & 8) != 0, hasMinimizeBox) << motif;
+  EXPECT_EQ((hints[2] & 32) != 0, hasMinimizeBox) << motif;
+}
+
+void ExpectOwnedBy(unsigned long window, unsigned long owner) {
+  EXPECT_EQ(WindowList(window, "WM_TRANSIENT_FOR"), std::vector<unsigned long>{owner})
+      << Property(window, "WM_TRANSIENT_FOR");
+}
+
+bool IsInChild() { return getenv("SEEKPAD_WINDOW_MANAGER_CHILD") != nullptr; }
+
+// Runs the current test again in a child process on a new Xvfb with openbox.
+void RunAgainUnderOpenbox() {
+  for (const char* command : {"Xvfb", "openbox", "xprop", "xdotool", "xwininfo"}) {
+    if (!HaveCommand(command)) {
+      GTEST_SKIP() << command << " is missing (scripts/setup.sh installs it)";
+    }
+  }
+  const Xvfb server(Xvfb::WindowManager::Openbox);
+  ASSERT_TRUE(server.IsRunning()) << server.Error();
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string output =
+      server
+          .Run("env QT_QPA_PLATFORM=xcb SEEKPAD_WINDOW_MANAGER_CHILD=1 timeout 240 /proc/" +
+               std::to_string(getpid()) + "/exe --gtest_filter=" + test->test_suite_name() + "." +
+               test->name())
+          .output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+}
+
+// A program with two results windows open, each found by a search of its own.
+struct TwoSearches {
+  TwoSearches() {
+    session.tree.Write("one.txt", "x");
+    session.tree.Write("two.txt", "x");
+    window = session.Start();
+    if (window == nullptr) return;
+    session.Tick("TXT");
+    older = session.Find("O", "D:\\", Mode::Names).results;
+    newer = session.Find("TWO", "D:\\", Mode::Names).results;
+  }
+
+  SearchSession session;
+  MainWindow* window = nullptr;
+  platform::WindowObject* older = nullptr;
+  platform::WindowObject* newer = nullptr;
+};
+
+TEST(WindowManager, ResultsWindowsStayInFrontOfTheMainWindowAndNoFrameSizes) {
+  if (!IsInChild()) return RunAgainUnderOpenbox();
+  TwoSearches program;
+  ASSERT_NE(program.window, nullptr);
+  ASSERT_NE(program.older, nullptr);
+  ASSERT_NE(program.newer, nullptr);
+  const unsigned long main = driver::NativeWindowId(*program.window);
+  const std::vector<unsigned long> results = {driver::NativeWindowId(*program.older),
+                                              driver::NativeWindowId(*program.newer)};
+  ASSERT_TRUE(WaitFor(
+      [&] { return IsViewable(main) && IsViewable(results[0]) && IsViewable(results[1]); }));
+  for (unsigned long window : results) ExpectOwnedBy(window, main);
+
+  // A click on the main window, away from its controls and from the results
+  // windows, raises it and activates it; its results windows stay above it.
+  // A window may show a moment before the manager lets it take a click: the
+  // click is repeated until the main window is active.
+  bool isActive = false;
+  for (int attempt = 0; attempt < 10 && !isActive; ++attempt) {
+    Shell("xdotool mousemove --window " + std::to_string(main) + " 3 3 click 1");
+    isActive = WaitFor(
+        [&] { return WindowList(0, "_NET_ACTIVE_WINDOW") == std::vector<unsigned long>{main}; },
+        std::chrono::seconds(2));
+  }
+  ASSERT_TRUE(isActive) << Property(0, "_NET_ACTIVE_WINDOW") << " main " << Hex(main);
+  EXPECT_TRUE(WaitFor([&] { return AllAbove(results, main); }))
+      << Property(0, "_NET_CLIENT_LIST_STACKING");
+
+  ExpectNoSizingOrMaximising(main, true);
+  for (unsigned long window : results) ExpectNoSizingOrMaximising(window, false);
+
+  // Minimising the main window takes its results windows away; restoring it
+  // brings them back, still in front of it.
+  Shell("xdotool windowminimize " + std::to_string(main));
+  EXPECT_TRUE(WaitFor(
+      [&] { return !IsViewable(main) && !IsViewable(results[0]) && !IsViewable(results[1]); }));
+  Shell("xdotool windowactivate " + std::to_string(main));
+  EXPECT_TRUE(WaitFor([&] {
+    return IsViewable(main) && IsViewable(results[0]) && IsViewable(results[1]) &&
+           AllAbove(results, main);
+  })) << Property(0, "_NET_CLIENT_LIST_STACKING");
+}
+
+TEST(WindowManager, DialogsAndMessageBoxesAreOwnedByTheMainWindowFromTheirFirstMapping) {
+  if (!IsInChild()) return RunAgainUnderOpenbox();
+  // Message boxes are not answered here: each stays until the test closes it.
+  ProgramFixture program;
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  const unsigned long main = driver::NativeWindowId(*window);
+  ASSERT_TRUE(WaitFor([&] { return IsViewable(main); }));
+
+  struct Row {
+    const char* label;
+    int openerId;
+    int okId;
+  };
+  for (const Row& row :
+       {Row{"Options", OptionsButtonId, OptionsOkId}, Row{"About", AboutButtonId, AboutOkId}}) {
+    SCOPED_TRACE(row.label);
+    bool ran = false;
+    driver::WhenModal([&](platform::WindowObject& dialog) {
+      ran = true;
+      const unsigned long id = driver::NativeWindowId(dialog);
+      EXPECT_TRUE(WaitFor([&] { return IsViewable(id); }));
+      ExpectOwnedBy(id, main);
+      ExpectNoSizingOrMaximising(id, false);
+      driver::Click(dialog, row.okId);
+    });
+    driver::Click(*window, row.openerId);
+    driver::ProcessEvents();
+    EXPECT_TRUE(ran);
+  }
+
+  // The message box of an invalid directory: owned by the main window as
+  // soon as it shows. The check runs from inside the box's own loop, where
+  // the first turn of the loop brings it.
+  bool checked = false;
+  driver::Post([&] {
+    QMessageBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* shown = qobject_cast<QMessageBox*>(top); shown != nullptr && shown->isVisible()) {
+        box = shown;
+      }
+    }
+    if (box == nullptr) return;
+    checked = true;
+    const unsigned long id = static_cast<unsigned long>(box->winId());
+    EXPECT_TRUE(WaitFor([&] { return IsViewable(id); }));
+    ExpectOwnedBy(id, main);
+    box->button(QMessageBox::Ok)->click();
+  });
+  window->DirectoryCombo->SetText("C:\\NO SUCH DIRECTORY");
+  driver::Click(*window, FindButtonId);
+  driver::ProcessEvents();
+  EXPECT_TRUE(checked) << "no message box showed";
+  EXPECT_TRUE(IsViewable(main));
+}
+
+}  // namespace
