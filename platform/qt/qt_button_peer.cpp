@@ -26,6 +26,8 @@ class PushButton : public QPushButton {
   void ShowAsDefault(bool isDefault) {
     if (isDefault == isShownAsDefault_) return;
     isShownAsDefault_ = isDefault;
+    // Screen readers learn the default button from Qt's flag; its frame is ours.
+    setDefault(isDefault);
     update();
   }
 
@@ -34,6 +36,7 @@ class PushButton : public QPushButton {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
+    option.features &= ~QStyleOptionButton::DefaultButton;
     if (isShownAsDefault_) {
       painter.setPen(option.palette.color(QPalette::WindowText));
       painter.setBrush(Qt::NoBrush);

@@ -103,6 +103,29 @@ TEST_F(AccessibilityTest, TheMainWindowsControlsHaveTheirRolesAndNames) {
       (Reading{"the directory field", QAccessible::EditableText, "Start directory"}));
 }
 
+TEST_F(AccessibilityTest, TheButtonEnterWouldClickReadsAsTheDefault) {
+  driver::Click(*window, FileContentsRadioId);
+  FindOutcome found = session.ClickFind();
+  ASSERT_NE(found.results, nullptr);
+  auto isDefault = [&](int id) {
+    QAccessibleInterface* button = AccessibleOf(*found.results, id);
+    return button != nullptr && button->state().defaultButton;
+  };
+  auto focus = [&](int id) {
+    for (int tab = 0; tab < 4 && driver::FocusedControlId(*found.results) != id; ++tab) {
+      driver::PressKey(*found.results, platform::Key::Tab);
+    }
+    return driver::FocusedControlId(*found.results) == id;
+  };
+  // A push button with the focus is the default while it has it.
+  ASSERT_TRUE(focus(ResultsCancelId));
+  EXPECT_TRUE(isDefault(ResultsCancelId));
+  EXPECT_FALSE(isDefault(LaunchButtonId));
+  ASSERT_TRUE(focus(LaunchButtonId));
+  EXPECT_TRUE(isDefault(LaunchButtonId));
+  EXPECT_FALSE(isDefault(ResultsCancelId));
+}
+
 TEST_F(AccessibilityTest, WindowsAreFramesAndDialogsNamedByTheirCaptions) {
   std::vector<Reading> readings;
   readings.push_back(ReadingOf("main window", AccessibleOf(*window)));
