@@ -45,6 +45,8 @@ class DirectoryStream {
 
   void Close() {
     prepared = nullptr;
+    if (directoryId != 0) ForgetListedDirectory(directoryId);
+    directoryId = 0;
     if (lent.fd.IsOpen()) {
       ReturnDirectory(std::move(lent));
       lent = {};
@@ -250,6 +252,7 @@ int FindNext(FindRecord& record) {
       const std::string_view name = prepared->Name(entry);
       if (Deliver(record, name, entry.attributes)) {
         NoteListedFile(stream, name, entry.type);
+        if ((entry.attributes & FA_DIREC) != 0) NoteListedDirectory(stream.directoryId, name);
         return 0;
       }
     }
@@ -269,6 +272,8 @@ int FindNext(FindRecord& record) {
     if (name.front() == '.') attributes |= FA_HIDDEN;
     if (Deliver(record, name, attributes)) {
       NoteListedFile(stream, name, entry.type);
+      if (stream.directoryId != 0 && (attributes & FA_DIREC) != 0)
+        NoteListedDirectory(stream.directoryId, name);
       return 0;
     }
   }

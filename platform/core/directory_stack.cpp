@@ -1,6 +1,9 @@
 #include "platform/core/directory_stack.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -16,11 +19,31 @@ namespace platform {
 namespace {
 
 constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// A root is only passed through on the way to a directory below it: search
+// permission is all it needs. Listing it opens it again for reading.
+constexpr int PassFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 // Identities are unique in the process, across drives and resets.
 std::uint64_t NewLevelId() {
   static std::uint64_t lastLevelId = 0;
   return ++lastLevelId;
+}
+
+// Opens "name/." below a directory, refusing a symbolic link anywhere on the
+// way; -1 with errno ENOSYS where the system cannot refuse links so.
+int OpenWithoutLinks(int parent, const char* path, int flags) {
+  static bool unavailable = false;
+  if (!unavailable) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    long fd = syscall(SYS_openat2, parent, path, &how, sizeof how);
+    // Some sandboxes refuse system calls they do not know with EPERM.
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+    unavailable = true;
+  }
+  errno = ENOSYS;
+  return -1;
 }
 
 }  // namespace
@@ -40,16 +63,17 @@ void DirectoryStack::Reset(char letter) {
 
 bool DirectoryStack::OpenRoot(const std::string& hostRoot) {
   if (IsOpen()) return true;
-  UniqueFd fd(open(hostRoot.c_str(), DirectoryFlags));
+  UniqueFd fd(open(hostRoot.c_str(), PassFlags));
   if (!fd.IsOpen() || VirtualMounts::Instance().IsVirtualDirectory(fd.Get())) return false;
   levels_.emplace_back(std::move(fd), 3);
   dosPath_.resize(3);
   return true;
 }
 
-// Opening "name/." also proves the directory searchable, which a listing of
-// its own would need, so the listing may then read this very descriptor. A
-// link is followed there as the full resolution would follow it.
+// One opening of "name/." that follows no symbolic link, so a directory
+// swapped for a link since the listing is not entered. It also proves the
+// directory searchable, which a listing of its own would need, so the
+// listing may then read this very descriptor.
 bool DirectoryStack::EnterChild(std::string_view name) {
   const Level& top = levels_.back();
   std::size_t length = ChildPathLength(top.dosLength, name.size());
@@ -72,16 +96,19 @@ bool DirectoryStack::EnterChild(std::string_view name) {
   std::array<char, MaxPathLength + 3> path;
   name.copy(path.data(), name.size());
   std::memcpy(path.data() + name.size(), "/.", 3);
-  UniqueFd fd(openat(top.fd, path.data(), DirectoryFlags));
+  UniqueFd fd(OpenWithoutLinks(top.fd, path.data(), DirectoryFlags));
   const bool searchable = fd.IsOpen();
-  if (!fd.IsOpen() && errno == EACCES) {
+  if (!fd.IsOpen() && (errno == EACCES || errno == ENOSYS)) {
     // Readable but not searchable: entered all the same, and listed as any
-    // other directory would be (which then fails).
+    // other directory would be (which then fails). Where links cannot be
+    // refused on the way, the name alone is opened, refusing a link, and
+    // the listing opens the directory again.
     path[name.size()] = '\0';
     fd.Reset(openat(top.fd, path.data(), DirectoryFlags | O_NOFOLLOW));
   }
   if (!fd.IsOpen()) return false;
-  // The scan never meets a virtual mount point, but a typed name can.
+  // The scan never meets a virtual mount point listed as such, but one
+  // mounted since the listing it can.
   dev_t device = 0;
   ino_t inode = 0;
   if (VirtualMounts::Instance().IsVirtualDirectory(fd.Get(), &device, &inode)) {

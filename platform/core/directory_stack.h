@@ -62,8 +62,9 @@ class DirectoryStack {
   // The DOS path of the current directory ("C:\Docs\Letters"), in the host's case.
   const std::string& DosPath() const { return dosPath_; }
 
-  // The scan's descent into a name of the current directory: one openat.
-  // False, with errno set, when it cannot be entered.
+  // The scan's descent into a name of the current directory: one openat,
+  // which follows no symbolic link. False, with errno set, when it cannot
+  // be entered.
   bool EnterChild(std::string_view name);
   // Returns to the parent; the root stays the root.
   void LeaveToParent();

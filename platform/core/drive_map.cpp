@@ -1,5 +1,8 @@
 #include "platform/core/drive_map.h"
 
+#include <array>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/core/ascii.h"
@@ -13,11 +16,28 @@ namespace {
 // The index of an upper-case letter, or -1.
 int IndexOf(char letter) { return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1; }
 
+// An absolute host path as the system resolves it (links and `..`), or
+// folded on the text when it does not exist, so that roots and the paths
+// matched against them are spelt one way.
+std::string ResolvedPath(std::string_view path) {
+  std::array<char, PATH_MAX> resolved{};
+  if (realpath(std::string(path).c_str(), resolved.data()) != nullptr) return resolved.data();
+  std::string folded(1, '/');
+  AppendFoldedComponents(&folded, 1, '/', path);
+  return folded;
+}
+
 }  // namespace
 
 DriveMap DriveMap::FromEnvironment() {
   const char* text = std::getenv("SEEKPAD_DRIVES");
-  if (text != nullptr && *text != '\0') return Parse(text);
+  if (text != nullptr && *text != '\0') {
+    // With no entry usable the default map stands in.
+    DriveMap map = Parse(text);
+    for (const std::string& root : map.roots_) {
+      if (!root.empty()) return map;
+    }
+  }
   DriveMap map;
   map.Map('C', HomeDirectory());
   map.Map('Z', "/");
@@ -30,10 +50,16 @@ DriveMap DriveMap::Parse(std::string_view text) {
     std::size_t end = text.find(';');
     std::string_view entry = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    // Letter, '=', absolute host path; anything else is ignored.
-    if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/') continue;
-    char letter = AsciiUpper(entry[0]);
-    if (IndexOf(letter) < 0) continue;
+    if (entry.empty()) continue;
+    // Letter, '=', absolute host path.
+    const char letter = AsciiUpper(entry[0]);
+    if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/' || IndexOf(letter) < 0) {
+      std::fprintf(stderr,
+                   "seekpad: SEEKPAD_DRIVES entry \"%.*s\" left out: not a letter, '=' and an "
+                   "absolute path\n",
+                   static_cast<int>(entry.size()), entry.data());
+      continue;
+    }
     map.Map(letter, entry.substr(2));
   }
   return map;
@@ -50,9 +76,8 @@ bool DriveMap::IsMapped(char letter) const {
 
 void DriveMap::Map(char letter, std::string_view hostRoot) {
   std::string& root = roots_[static_cast<std::size_t>(IndexOf(letter))];
-  root.assign(hostRoot);
-  // Roots are kept without trailing slashes, except "/" itself.
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  // Resolved once, here; kept without trailing slashes, except "/" itself.
+  root = hostRoot.empty() ? std::string() : ResolvedPath(hostRoot);
 }
 
 char DriveMap::StartDrive() const {
@@ -65,8 +90,8 @@ char DriveMap::StartDrive() const {
 
 std::optional<std::string> DriveMap::DosPathOf(std::string_view hostPath) const {
   if (hostPath.empty() || hostPath.front() != '/') return std::nullopt;
-  std::string normal(1, '/');
-  AppendFoldedComponents(&normal, 1, '/', hostPath);
+  // Resolved as the roots were, so a path through a link still lies on its drive.
+  const std::string normal = ResolvedPath(hostPath);
 
   int best = -1;
   std::size_t bestLength = 0;

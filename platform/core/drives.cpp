@@ -1,10 +1,12 @@
 #include "platform/core/drives.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string>
 
 #include "platform/core/dos_path.h"
 #include "platform/core/drive_map.h"
@@ -78,13 +80,43 @@ bool OneNameBelow(const DirectoryStack& directories, std::string_view path,
   return true;
 }
 
+// The directory a listing of the current directory delivered last, until
+// the scan enters it or the listing ends: entering it by one name is the
+// scan's descent, which never follows a symbolic link found there instead.
+struct ListedDirectory {
+  std::uint64_t directoryId = 0;
+  std::string name;
+};
+ListedDirectory& LatestListedDirectory() {
+  static auto* latest = new ListedDirectory;
+  return *latest;
+}
+
+// Whether entering `name` from a drive's current directory is the scan's
+// descent into the directory its listing has just delivered; the note is
+// used up.
+bool IsScanDescent(const DirectoryStack& directories, std::string_view name) {
+  ListedDirectory& latest = LatestListedDirectory();
+  if (latest.directoryId == 0 || !directories.IsOpen() ||
+      latest.directoryId != directories.Top().id || latest.name != name)
+    return false;
+  latest.directoryId = 0;
+  return true;
+}
+
 }  // namespace
 
 bool ChangeDirectory(std::string_view path) {
-  if (path.empty()) return true;
+  // Any change but the scan's own moves may start a new search: the mount
+  // table is read again when the mounts changed since.
+  if (path.empty()) {
+    VirtualMounts::Instance().Refresh();
+    return true;
+  }
   DriveState& state = State();
   std::string_view rest;
   const char letter = SplitDrive(path, &rest);
+  if (rest.empty()) VirtualMounts::Instance().Refresh();
   if (!EnsureOpen(letter)) return false;
   DirectoryStack& directories = DirectoriesOf(letter);
   if (rest.empty()) {
@@ -98,28 +130,41 @@ bool ChangeDirectory(std::string_view path) {
     state.current = letter;
     return true;
   }
-  std::string_view name;
-  bool oneName =
+  // The scan's descent into the directory its listing has just delivered;
+  // when that directory is gone or no longer one, the scan passes it over:
+  // it is never looked for under another spelling or behind a link.
+  std::string_view name = rest;
+  const bool oneName =
       DriveLetterOf(path) != 0 ? OneNameBelow(directories, path, &name) : IsBareName(rest);
-  if (oneName) {
-    if (name.empty()) name = rest;
-    if (directories.EnterChild(name)) {
-      state.current = letter;
-      return true;
-    }
-    // Another spelling of the name, or a symbolic link typed by the user,
-    // is a matter for the full resolution below.
-    if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) return false;
+  if (oneName && IsScanDescent(directories, name)) {
+    if (!directories.EnterChild(name)) return false;
+    state.current = letter;
+    return true;
   }
 
-  // Any other change starts a new search, so the mount table is read afresh.
-  VirtualMounts::Instance().Reload();
+  // Any other change may start a new search, typed by the user: resolved in
+  // full, case-insensitively, following links.
+  VirtualMounts::Instance().Refresh();
   PathWalk walk(directories, IsSeparator(rest.front()));
   if (!walk.Apply(rest)) return false;
-  if (VirtualMounts::Instance().IsVirtualDirectory(walk.Top())) return false;
+  // Making a directory current needs search permission on it, as chdir does.
+  if (VirtualMounts::Instance().IsVirtualDirectory(walk.Top()) ||
+      faccessat(walk.Top(), ".", X_OK, AT_EACCESS) != 0)
+    return false;
   walk.Commit();
   state.current = letter;
   return true;
+}
+
+void NoteListedDirectory(std::uint64_t directoryId, std::string_view name) {
+  ListedDirectory& latest = LatestListedDirectory();
+  latest.directoryId = directoryId;
+  latest.name.assign(name);
+}
+
+void ForgetListedDirectory(std::uint64_t directoryId) {
+  ListedDirectory& latest = LatestListedDirectory();
+  if (latest.directoryId == directoryId) latest.directoryId = 0;
 }
 
 std::uint64_t CurrentDirectoryId() {
@@ -198,7 +243,10 @@ bool ExpandPath(std::string_view name, std::span<char> buffer) {
   return true;
 }
 
-std::optional<std::string> HostPath(std::string_view dosPath) {
+std::optional<std::string> HostPath(std::string_view dosPath, int* error) {
+  int ignored = 0;
+  if (error == nullptr) error = &ignored;
+  *error = ENXIO;
   std::string_view rest;
   const char letter = SplitDrive(dosPath, &rest);
   if (!EnsureOpen(letter)) return std::nullopt;
@@ -211,7 +259,11 @@ std::optional<std::string> HostPath(std::string_view dosPath) {
   std::size_t lastStart = end;
   while (lastStart > 0 && !IsSeparator(rest[lastStart - 1])) --lastStart;
   std::string_view last = rest.substr(lastStart, end - lastStart);
-  if (!walk.Apply(rest.substr(0, lastStart))) return std::nullopt;
+  if (!walk.Apply(rest.substr(0, lastStart))) {
+    *error = errno;
+    return std::nullopt;
+  }
+  *error = 0;
   if (last.empty() || last == "." || last == "..") {
     walk.Step(last.empty() ? std::string_view(".") : last);
     return map.HostPathOf(walk.DosPath());

@@ -20,6 +20,12 @@ namespace platform {
 // alone keeps its current directory; otherwise the directory changes,
 // relative or absolute, with `\` or `/`. False changes nothing.
 bool ChangeDirectory(std::string_view path);
+// Notes that a listing of the current directory (by its identity) delivered
+// this name as a directory: entering it by one name is then the scan's
+// descent, which follows no symbolic link found there instead.
+void NoteListedDirectory(std::uint64_t directoryId, std::string_view name);
+// Forgets that note when the listing of that directory ends.
+void ForgetListedDirectory(std::uint64_t directoryId);
 // An identity of the current directory, unique to each time it was entered;
 // a return with ".." gives back the parent's own. 0 when there is none.
 std::uint64_t CurrentDirectoryId();
@@ -50,11 +56,13 @@ UniqueFd OpenDirectory(std::string_view path, std::size_t* dosPathLength);
 bool ExpandPath(std::string_view name, std::span<char> buffer);
 // The host path of a DOS path (resolved case-insensitively, relative to the
 // current directory of its drive), or nullopt when its drive is unmapped or a
-// directory on the way does not resolve. A last name that does not exist is
-// kept as written, so opening the result fails with ENOENT.
-std::optional<std::string> HostPath(std::string_view dosPath);
+// directory on the way does not resolve; *error, when given, says why
+// (EACCES: a directory on the way may not be passed). A last name that does
+// not exist is kept as written, so opening the result fails with ENOENT.
+std::optional<std::string> HostPath(std::string_view dosPath, int* error = nullptr);
 // The DOS path of a host path through the drive map (the longest matching
-// root wins), or nullopt when it lies under no mapped drive.
+// root wins; links and `..` resolved as in the roots), or nullopt when it
+// lies under no mapped drive.
 std::optional<std::string> DosPath(std::string_view hostPath);
 // Maps a drive letter to a host directory (used for the Windows directory).
 void MapDrive(char letter, std::string_view hostRoot);

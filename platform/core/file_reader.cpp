@@ -34,15 +34,23 @@ bool FileReader::Open(std::string_view name) {
   atEnd_ = false;
 
   int directory = -1;
-  std::string path;
+  // A bare name (the scan's case) is copied into a buffer of its own, never
+  // to the heap: no allocation per file.
+  std::array<char, MaxPathLength + 1> bareName;
+  std::string hostPath;
+  const char* path = nullptr;
   if (IsBareName(name)) {
+    if (name.size() >= bareName.size()) return false;
     directory = CurrentDirectoryDescriptor();
     if (directory < 0) return false;
-    path.assign(name);
+    name.copy(bareName.data(), name.size());
+    bareName[name.size()] = '\0';
+    path = bareName.data();
   } else {
     std::optional<std::string> host = HostPath(name);
     if (!host) return false;
-    path = std::move(*host);
+    hostPath = std::move(*host);
+    path = hostPath.c_str();
     directory = AT_FDCWD;
   }
 
@@ -52,11 +60,11 @@ bool FileReader::Open(std::string_view name) {
   // only other names need the look.
   if (directory == AT_FDCWD || !IsListedRegularFile(name)) {
     struct stat before;
-    if (fstatat(directory, path.c_str(), &before, 0) != 0 || !S_ISREG(before.st_mode)) return false;
+    if (fstatat(directory, path, &before, 0) != 0 || !S_ISREG(before.st_mode)) return false;
   }
   // O_NONBLOCK stays set: it changes nothing for a regular file, and keeps
   // even a file swapped for a FIFO since it was looked at from blocking.
-  UniqueFd fd(openat(directory, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  UniqueFd fd(openat(directory, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.IsOpen()) return false;
   // What a link leads to is only known now. Files of virtual file systems
   // are no disk files even when they call themselves regular: some never

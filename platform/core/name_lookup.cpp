@@ -25,8 +25,13 @@ std::optional<std::string> FindNameIgnoringCase(int directory, std::string_view 
   std::vector<std::string> spellings;
   {
     // A descriptor of its own, so the directory's read position is never disturbed.
+    // A directory that may be passed but not listed holds no other spelling
+    // that could be found.
     UniqueFd listed(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!listed.IsOpen()) return std::nullopt;
+    if (!listed.IsOpen()) {
+      errno = ENOENT;
+      return std::nullopt;
+    }
     auto listing = std::make_unique<DirectoryListing>(listed.Get());
     DirectoryListing::Entry entry;
     while (listing->Next(&entry)) {

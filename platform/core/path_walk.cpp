@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include "platform/core/dos_path.h"
 #include "platform/core/name_lookup.h"
 
@@ -41,9 +43,14 @@ void PathWalk::Leave() {
 
 bool PathWalk::Enter(std::string_view name) {
   std::size_t length = ChildPathLength(TopLength(), name.size());
-  if (length > MaxPathLength) return false;
+  if (length > MaxPathLength) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   std::string found;
-  UniqueFd fd = OpenIgnoringCase(Top(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC, &found);
+  // Directories on the way are only passed through: search permission is
+  // all they need. Listing one opens it again for reading.
+  UniqueFd fd = OpenIgnoringCase(Top(), name, O_PATH | O_DIRECTORY | O_CLOEXEC, &found);
   if (!fd.IsOpen()) return false;
   if (TopLength() != 3) dosPath_.push_back('\\');
   dosPath_.append(found);

@@ -146,7 +146,7 @@ int GetPrivateProfileString(std::string_view section, std::optional<std::string_
 
 std::optional<std::string> ProfileValue(std::string_view section, std::string_view key) {
   const ProfileFile* file = FileNamed(WinIniName);
-  return file != nullptr ? file->Value(section, key) : std::nullopt;
+  return file != nullptr ? file->WrittenValue(section, key) : std::nullopt;
 }
 
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {

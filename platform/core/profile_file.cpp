@@ -156,14 +156,27 @@ const std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual>& Pr
   return *section.keys;
 }
 
-std::optional<std::string> ProfileFile::Value(std::string_view section,
+const ProfileFile::Line* ProfileFile::FindKey(std::string_view section,
                                               std::string_view key) const {
   const Section* found = FindSection(section);
-  if (found == nullptr) return std::nullopt;
+  if (found == nullptr) return nullptr;
   const auto& keys = KeyIndex(*found);
   auto line = keys.find(Trim(key));
-  if (line == keys.end()) return std::nullopt;
-  return DecodeValue(found->lines[line->second].text);
+  return line == keys.end() ? nullptr : &found->lines[line->second];
+}
+
+std::optional<std::string> ProfileFile::Value(std::string_view section,
+                                              std::string_view key) const {
+  const Line* line = FindKey(section, key);
+  if (line == nullptr) return std::nullopt;
+  return DecodeValue(line->text);
+}
+
+std::optional<std::string> ProfileFile::WrittenValue(std::string_view section,
+                                                     std::string_view key) const {
+  const Line* line = FindKey(section, key);
+  if (line == nullptr) return std::nullopt;
+  return std::string(Trim(line->text.substr(line->text.find('=') + 1)));
 }
 
 std::vector<std::string_view> ProfileFile::KeyNames(std::string_view section) const {

@@ -38,6 +38,8 @@ class ProfileFile {
   // The value of the first such key of the first such section, blanks trimmed
   // and one pair of matching quotes removed; nullopt when either is missing.
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+  // The same value as it is written: blanks trimmed, quotes kept.
+  std::optional<std::string> WrittenValue(std::string_view section, std::string_view key) const;
   // The key names of the first such section, in file order, each name once.
   std::vector<std::string_view> KeyNames(std::string_view section) const;
   // Sets a value so that it reads back exactly; refuses names and values that
@@ -70,6 +72,8 @@ class ProfileFile {
   };
 
   const Section* FindSection(std::string_view name) const;
+  // The first key line of that name in the first section of that name, or null.
+  const Line* FindKey(std::string_view section, std::string_view key) const;
   const std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual>& KeyIndex(
       const Section& section) const;
   std::string_view Store(std::string text);

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <memory>
@@ -103,13 +105,57 @@ void SyncDirectory(const std::string& path) {
   if (directory.IsOpen()) fsync(directory.Get());
 }
 
+// Writes every byte from `offset` on.
+bool WriteAt(int fd, off_t offset, std::string_view bytes) {
+  return lseek(fd, offset, SEEK_SET) == offset && WriteAll(fd, bytes);
+}
+
+// Makes sure the file system holds room for `size` bytes of the file before
+// any of its bytes change; the file keeps its size where the system can
+// reserve so, else it is lengthened with zeros past its old end.
+bool ReserveRoom(int fd, off_t oldSize, off_t size) {
+  if (size <= oldSize) return true;
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  if (posix_fallocate(fd, 0, size) == 0) return true;
+  // Whatever was added goes again; the old bytes were not touched.
+  while (ftruncate(fd, oldSize) != 0 && errno == EINTR) {
+  }
+  return false;
+}
+
+// Rewrites a file in place, where it cannot be replaced: the room for the new
+// contents is reserved first and the old bytes are read, so that a full disk
+// leaves the old file whole; then only the bytes from the first that differs
+// are written, the one moment at which a kill leaves a mix.
 bool RewriteInPlace(const std::string& target, std::string_view bytes) {
-  UniqueFd file(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  UniqueFd file(open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat status {};
   if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  // Freshly opened without O_APPEND: the write starts at the file's first byte.
-  if (!WriteAll(file.Get(), bytes)) return false;
-  if (ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) return false;
+  const off_t oldSize = status.st_size;
+  const off_t newSize = static_cast<off_t>(bytes.size());
+  if (static_cast<std::size_t>(oldSize) > MaxProfileSize) return false;
+  std::string old(static_cast<std::size_t>(oldSize), '\0');
+  if (ReadAll(file.Get(), old) != oldSize) return false;
+  if (!ReserveRoom(file.Get(), oldSize, newSize)) return false;
+
+  const std::size_t shared = std::min(old.size(), bytes.size());
+  std::size_t start = 0;
+  while (start < shared && old[start] == bytes[start]) ++start;
+  std::size_t end = bytes.size();
+  if (old.size() == bytes.size()) {
+    while (end > start && old[end - 1] == bytes[end - 1]) --end;
+  }
+  bool written = WriteAt(file.Get(), static_cast<off_t>(start), bytes.substr(start, end - start));
+  if (written && newSize < oldSize) written = ftruncate(file.Get(), newSize) == 0;
+  if (!written) {
+    // A write that failed in spite of the reservation (an I/O error, a file
+    // system that copies on write): the old bytes go back where they can.
+    WriteAt(file.Get(), static_cast<off_t>(start), std::string_view(old).substr(start));
+    while (ftruncate(file.Get(), oldSize) != 0 && errno == EINTR) {
+    }
+    return false;
+  }
   return fsync(file.Get()) == 0 && file.Close();
 }
 

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <span>
@@ -75,18 +77,55 @@ std::vector<std::string> SplitWords(std::string_view text) {
   return words;
 }
 
+// The words of an association: blanks separate them, and a run in double
+// quotes belongs to its word with the quotes removed, so a program whose
+// path holds a blank can be named ("/opt/my tools/rec" "^.md").
+std::vector<std::string> SplitAssociation(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    if (at == text.size()) break;
+    std::string word;
+    bool quoted = false;
+    for (; at < text.size() && (quoted || (text[at] != ' ' && text[at] != '\t')); ++at) {
+      if (text[at] == '"') {
+        quoted = !quoted;
+      } else {
+        word.push_back(text[at]);
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+// A relative name made absolute against the launcher's working directory,
+// where the lookup found it: the program changes directory before it is
+// started. False when that directory has no name any more.
+bool MakeAbsolute(std::string* name) {
+  if (name->front() == '/') return true;
+  std::array<char, PATH_MAX> directory{};
+  if (getcwd(directory.data(), directory.size()) == nullptr) return false;
+  std::string absolute = directory.data();
+  if (absolute != "/") absolute.push_back('/');
+  *name = absolute + *name;
+  return true;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // The file a program name starts, found as execvp would, but here in the
-// launcher: the child of a fork may do nothing that allocates. 0 or the
-// error the search ended with.
+// launcher (the child of a fork may do nothing that allocates), as an
+// absolute path, so the child runs exactly that file. 0 or the error the
+// search ended with.
 int FindProgram(const std::string& name, std::string* path) {
   if (name.find('/') != std::string::npos) {
     *path = name;
-    return 0;
+    return MakeAbsolute(path) ? 0 : ENOENT;
   }
   const char* searchPath = std::getenv("PATH");
   std::string directories = (searchPath != nullptr && searchPath[0] != '\0')
@@ -105,8 +144,8 @@ int FindProgram(const std::string& name, std::string* path) {
     struct stat status {};
     if (stat(candidate.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
     if (faccessat(AT_FDCWD, candidate.c_str(), X_OK, AT_EACCESS) == 0) {
-      *path = candidate;
-      return 0;
+      *path = std::move(candidate);
+      return MakeAbsolute(path) ? 0 : ENOENT;
     }
     error = EACCES;
   }
@@ -129,6 +168,9 @@ int Start(const std::string& program, const std::vector<std::string>& arguments,
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  // Where close_range is missing the descriptors are closed one by one, up
+  // to the limit known before the fork.
+  const long descriptorLimit = sysconf(_SC_OPEN_MAX);
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return ResultOfErrno(errno);
   UniqueFd reportReader(ends[0]);
@@ -153,7 +195,11 @@ int Start(const std::string& program, const std::vector<std::string>& arguments,
     }
     // The launcher's descriptors, signal mask and ignored signals are not
     // the program's business.
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+      for (long fd = 3; fd < descriptorLimit; ++fd) {
+        if (fd != reportWriter.Get()) close(static_cast<int>(fd));
+      }
+    }
     UniqueFd nullInput(open("/dev/null", O_RDONLY));
     if (nullInput.Get() == STDIN_FILENO) {
       nullInput.Release();
@@ -193,8 +239,10 @@ int ShellExecute(const WindowObject* /*owner*/, std::optional<std::string_view> 
   if (operation && !operation->empty() && !EqualIgnoringAsciiCase(*operation, "open"))
     return NoAssociation;
 
-  std::optional<std::string> host = HostPath(file);
-  if (!host) return PathNotFound;
+  int hostError = 0;
+  std::optional<std::string> host = HostPath(file, &hostError);
+  // A directory on the way that may not be passed is no missing directory.
+  if (!host) return hostError == EACCES ? AccessDenied : PathNotFound;
   struct stat status {};
   if (stat(host->c_str(), &status) != 0) return ResultOfErrno(errno);
   if (!S_ISREG(status.st_mode)) return NoAssociation;
@@ -208,7 +256,11 @@ int ShellExecute(const WindowObject* /*owner*/, std::optional<std::string_view> 
 
   std::vector<std::string> arguments;
   if (association) {
-    arguments = SplitWords(*association);
+    // Single quotes around the whole value go, as any profile value's do;
+    // double quotes stay to group words.
+    if (association->size() >= 2 && association->front() == '\'' && association->back() == '\'')
+      *association = association->substr(1, association->size() - 2);
+    arguments = SplitAssociation(*association);
     bool placed = false;
     for (std::string& word : arguments) {
       // The word's `^.ext` stands for the file.

@@ -1,8 +1,10 @@
 #include "platform/core/virtual_mounts.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -57,6 +59,18 @@ std::string Unescape(std::string_view text) {
   return result;
 }
 
+// The process's mount table kept open for polling, apart from the tables
+// themselves so that a snapshot copies none of it; not open when it could
+// not be opened, and every refresh then reads the table again.
+struct MountWatch {
+  UniqueFd fd;
+  pid_t owner = 0;  // The process that opened it.
+};
+MountWatch& Watch() {
+  static auto* watch = new MountWatch;
+  return *watch;
+}
+
 }  // namespace
 
 VirtualMounts& VirtualMounts::Instance() {
@@ -69,8 +83,31 @@ bool VirtualMounts::IsVirtualType(std::string_view type) {
   return std::find(VirtualTypes.begin(), VirtualTypes.end(), type) != VirtualTypes.end();
 }
 
+void VirtualMounts::Refresh() {
+  // A forked child watches for itself: the parent's watch shares its marks
+  // with the parent and may show another mount namespace.
+  MountWatch& watched = Watch();
+  if (watched.fd.IsOpen() && watched.owner != getpid()) watched.fd.Reset();
+  if (!loaded_ || !watched.fd.IsOpen()) {
+    Reload();
+    return;
+  }
+  pollfd watch{watched.fd.Get(), POLLPRI, 0};
+  int ready;
+  do {
+    ready = poll(&watch, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready != 0 && (ready < 0 || (watch.revents & (POLLPRI | POLLERR)) != 0)) Reload();
+}
+
 void VirtualMounts::Reload() {
   loaded_ = true;
+  // Opened once and read afresh each time through a descriptor of its own,
+  // so the watch's position and marks stay its own.
+  if (MountWatch& watched = Watch(); !watched.fd.IsOpen()) {
+    watched.fd.Reset(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    watched.owner = getpid();
+  }
   std::string text;
   UniqueFd fd(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
   // A read that fails midway leaves the mounts read before it, better than none.

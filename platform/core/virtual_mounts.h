@@ -17,6 +17,10 @@ class VirtualMounts {
 
   // Reads /proc/self/mountinfo again (the mounts may have changed).
   void Reload();
+  // Reads it again only when a mount changed since the process's table was
+  // last read (the kernel marks the open table then: one poll). For the
+  // process's own table; a copy taken as a snapshot is never refreshed.
+  void Refresh();
   // Whether a directory with this device number lies on a virtual file system.
   bool IsVirtualDevice(dev_t device);
   // Whether the directory open as `fd` lies on a virtual file system, or

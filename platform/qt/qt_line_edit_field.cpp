@@ -18,15 +18,28 @@
 namespace platform {
 namespace {
 
+// Turns the characters a single-line field shows as blanks into blanks, as
+// QLineEdit draws them: control characters but the tab, line and paragraph
+// separators, the object replacement character. A pasted line break is then
+// the blank the user sees, in the field's text as on the screen.
+void ShowAsBlanks(QString& text) {
+  for (QChar& c : text) {
+    if ((c.unicode() < 0x20 && c.unicode() != 0x09) || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter) {
+      c = QChar(0x20);
+    }
+  }
+}
+
 // Refuses edits that would not fit the field; the field decides.
 class FieldValidator : public QValidator {
  public:
   FieldValidator(QtLineEditField& field, QObject* parent) : QValidator(parent), field_(&field) {}
   State validate(QString& input, int& cursor) const override {
     // What the program or the combo box's list puts in stands as it is.
-    if (field_ == nullptr || !field_->IsUserInsertion() || field_->TextFits(input)) {
-      return Acceptable;
-    }
+    if (field_ == nullptr || !field_->IsUserInsertion()) return Acceptable;
+    ShowAsBlanks(input);
+    if (field_->TextFits(input)) return Acceptable;
     return field_->CutInsertionToFit(input, cursor) ? Acceptable : Invalid;
   }
 

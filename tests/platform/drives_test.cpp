@@ -2,6 +2,10 @@
 
 #include "platform/core/drives.h"
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/directory_search.h"
 #include "platform/core/dos_path.h"
 #include "tests/platform/drive_fixture.h"
 
@@ -127,6 +132,13 @@ TEST_F(DrivesTest, ScanMovesUseTheDescriptorStack) {
 
 TEST_F(DrivesTest, SymbolicLinksInTypedPathsAreFollowed) {
   std::filesystem::create_directory_symlink(dRoot + "/Work", cRoot + "/ToWork");
+  // One name below the current directory, as the scan's descent would be.
+  for (const char* typed : {"C:\\ToWork", "ToWork"}) {
+    SCOPED_TRACE(typed);
+    ASSERT_TRUE(platform::ChangeDirectory("C:\\"));
+    ASSERT_TRUE(platform::ChangeDirectory(typed));
+    EXPECT_TRUE(DescriptorIs(dRoot + "/Work"));
+  }
   ASSERT_TRUE(platform::ChangeDirectory("C:\\towork\\Sub"));
   EXPECT_EQ(platform::CurrentDirectory(), "C:\\ToWork\\Sub");
   EXPECT_TRUE(DescriptorIs(dRoot + "/Work/Sub"));
@@ -360,6 +372,120 @@ TEST_F(DrivesTest, DriveMapText) {
   EXPECT_EQ(platform::CurrentDirectory(), "D:\\");
   EXPECT_TRUE(DescriptorIs(dRoot));
   EXPECT_EQ(platform::DosPath(dRoot + "/Work"), std::optional<std::string>("D:\\Work"));
+}
+
+TEST_F(DrivesTest, UnusableDriveMapEntriesAreNamedAndTheRestKept) {
+  struct Row {
+    const char* label;
+    std::string map;
+    std::string mapped;              // The letters mapped afterwards.
+    std::vector<std::string> named;  // The entries the messages name.
+  };
+  const Row rows[] = {
+      {"some usable",
+       "d=" + dRoot + "/;junk;X=relative;=;;F=" + cRoot,
+       "DF",
+       {"junk", "X=relative", "="}},
+      // With none usable the default map stands: C: is home, Z: is /.
+      {"none usable", "junk;1=/tmp;C:/x", "CZ", {"junk", "1=/tmp", "C:/x"}},
+      {"all usable", "C=" + cRoot + ";D=" + dRoot, "CD", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    testing::internal::CaptureStderr();
+    UseDrives(row.map);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    std::string mapped;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      if (platform::IsDriveMapped(letter)) mapped += letter;
+    }
+    EXPECT_EQ(mapped, row.mapped);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'),
+              static_cast<long>(row.named.size()))
+        << messages;
+    for (const std::string& entry : row.named)
+      EXPECT_NE(messages.find("\"" + entry + "\""), std::string::npos) << messages;
+  }
+}
+
+TEST_F(DrivesTest, RootsAreResolvedOnceSoPathsBelowThemLieOnTheirDrive) {
+  const std::string link = tree / "link-to-d";
+  std::filesystem::create_directory_symlink(dRoot, link);
+  UseDrives("C=" + tree / "d/Work/../../c" + ";E=" + link + "/");
+  struct Row {
+    std::string hostPath;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {cRoot + "/Docs", "C:\\Docs"},
+      {dRoot + "/Work", "E:\\Work"},
+      {link + "/Work/Sub", "E:\\Work\\Sub"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.hostPath);
+    EXPECT_EQ(platform::DosPath(row.hostPath), std::optional<std::string>(row.expected));
+  }
+  EXPECT_EQ(platform::HostPath("E:\\WORK"), std::optional<std::string>(dRoot + "/Work"));
+}
+
+// Set up for the unprivileged child, which takes a plain function.
+std::string lockedRoot;
+
+TEST_F(DrivesTest, DirectoriesOnTheWayNeedOnlyBePassedThrough) {
+  ASSERT_EQ(chmod(tree.Path().c_str(), 0755), 0);
+  tree.Write("c/xonly/inner/note.txt", "x");
+  tree.Write("c/private/inner/note.txt", "x");
+  ASSERT_EQ(chmod((cRoot + "/xonly").c_str(), 0711), 0);
+  ASSERT_EQ(chmod((cRoot + "/private").c_str(), 0700), 0);
+  lockedRoot = cRoot;
+  const int result = RunUnprivileged([] {
+    platform::ResetDrives();
+    // Below a directory that may be passed but not listed.
+    if (!platform::ChangeDirectory("C:\\xonly\\inner")) return 1;
+    platform::FindRecord record;
+    if (platform::FindFirst("note.txt", 0, record) != 0 || record.name != "note.txt") return 2;
+    if (platform::HostPath("C:\\xonly\\inner\\note.txt") != lockedRoot + "/xonly/inner/note.txt")
+      return 3;
+    // The passable directory itself may be current; its listing fails.
+    if (!platform::ChangeDirectory("C:\\xonly")) return 4;
+    if (platform::FindFirst("*.*", 0x3F, record) == 0) return 5;
+    // A directory that may not be passed: neither current nor on the way.
+    if (platform::ChangeDirectory("C:\\private") || platform::ChangeDirectory("C:\\private\\inner"))
+      return 6;
+    int error = 0;
+    if (platform::HostPath("C:\\private\\inner\\note.txt", &error) || error != EACCES) return 7;
+    return 0;
+  });
+  if (result == CannotSwitchUser) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_EQ(result, 0) << "check " << result << " failed in the unprivileged child";
+}
+
+// A mount made since the last change, one name below the current directory,
+// as a search started right below the last one would meet it. The child
+// mounts in a mount namespace of its own, so nothing stays mounted.
+TEST_F(DrivesTest, AMountMadeSinceTheLastChangeIsSeenOneNameBelow) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  const std::string mountPoint = tree.MakeDirectory("c/Docs/Proc");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      _exit(CannotSwitchUser);
+    // Descriptors opened before reach the directories of the old namespace.
+    platform::ResetDrives();
+    if (!platform::ChangeDirectory("C:\\Docs")) _exit(1);
+    if (mount("proc", mountPoint.c_str(), "proc", 0, nullptr) != 0) _exit(CannotSwitchUser);
+    const bool entered = platform::ChangeDirectory("C:\\Docs\\Proc");
+    const std::string current = platform::CurrentDirectory();
+    umount2(mountPoint.c_str(), MNT_DETACH);
+    _exit(entered ? 2 : current != "C:\\Docs" ? 3 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == CannotSwitchUser) GTEST_SKIP() << "cannot mount here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the virtual file system was entered";
 }
 
 }  // namespace

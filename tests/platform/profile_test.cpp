@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +24,10 @@
 #include <vector>
 
 #include "platform/core/drives.h"
+#include "platform/core/profile_storage.h"
 #include "platform/core/windows_directory.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 #include "tests/support/unprivileged.h"
 
 namespace platform {
@@ -429,18 +433,31 @@ TEST_F(ProfileTest, AFiftyMegabyteFileIsRead) {
   EXPECT_TRUE(written.ends_with("[Last]\nkey=changed\n"));
 }
 
-TEST_F(ProfileTest, AFileOverSixtyFourMegabytesIsNeitherReadNorWritten) {
-  std::string path = WriteSettings("[Options]\nBeep=Off\n");
-  const off_t size = 64 * 1024 * 1024 + 1;
-  ASSERT_EQ(truncate(path.c_str(), size), 0);  // sparse: the header stays at its start
-  EXPECT_EQ(Get("Options", "Beep", "On"), "On");
-  EXPECT_FALSE(Put("Options", "Beep", "Again"));
-  FlushProfiles();
-  EXPECT_EQ(StatOf(path).st_size, size);
-  std::ifstream in(path, std::ios::binary);
-  std::string head(19, '\0');
-  in.read(head.data(), 19);
-  EXPECT_EQ(head, "[Options]\nBeep=Off\n");
+TEST_F(ProfileTest, SixtyFourMegabytesAreReadAndWrittenAndOneByteMoreIsLeftAlone) {
+  struct Row {
+    const char* label;
+    off_t size;
+    bool used;  // Read and written like any other file.
+  };
+  const Row rows[] = {
+      {"exactly 64 MiB", static_cast<off_t>(MaxProfileSize), true},
+      {"one byte more", static_cast<off_t>(MaxProfileSize) + 1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::string path = WriteSettings("[Options]\nBeep=Off\n");
+    ASSERT_EQ(truncate(path.c_str(), row.size), 0);  // sparse: the header stays at its start
+    Reset();
+    EXPECT_EQ(Get("Options", "Beep", "On"), row.used ? "Off" : "On");
+    // A value of the same length keeps the size at the boundary.
+    EXPECT_EQ(Put("Options", "Beep", "Yes"), row.used);
+    FlushProfiles();
+    EXPECT_EQ(StatOf(path).st_size, row.size);
+    std::ifstream in(path, std::ios::binary);
+    std::string head(19, '\0');
+    in.read(head.data(), 19);
+    EXPECT_EQ(head, row.used ? "[Options]\nBeep=Yes\n" : "[Options]\nBeep=Off\n");
+  }
 }
 
 TEST_F(ProfileTest, FilesTheUserMayNotTouchStayWhole) {
@@ -500,6 +517,95 @@ TEST_F(ProfileTest, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
   EXPECT_EQ(ReadAll(Settings()), "[Options]\nBeep=Off\n");
   EXPECT_EQ(EntriesOf(windir_),
             (std::vector<std::string>{foreign, running, "SEEKPAD.INI", "WIN.INI"}));
+}
+
+// A file system of 64 KiB of its own (a tmpfs in a mount namespace of the
+// child's own, so nothing stays mounted whatever happens) holding the Windows
+// directory. The child prepares it as root and runs the save as "nobody",
+// for whom SEEKPAD.INI is writable and the directory, in some rows, is not.
+TEST_F(ProfileTest, ASaveOnAFullDiskKeepsTheOldFileOrWritesTheWholeNewOne) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  // Old lines that end just short of a page, so that the new key needs one more.
+  std::string old = "[Options]\nBeep=On\n";
+  for (int note = 0; old.size() + 16 <= 4080; ++note) {
+    char line[32];
+    std::snprintf(line, sizeof line, "; user note %03d\n", note);
+    old += line;
+  }
+  old += std::string(4080 - old.size() - 1, ';') + "\n";
+  ASSERT_EQ(old.size(), 4080u);
+  const std::string longNote(100, 'n');
+  const std::string grown = "[Options]\nBeep=On\nNote=" + longNote + "\n" + old.substr(18);
+  const std::string same = "[Options]\nBeep=No\n" + old.substr(18);
+
+  struct Row {
+    const char* label;
+    bool directoryWritable;  // Else the save can only rewrite the file in place.
+    bool diskFull;
+    const char* key;
+    std::string value;
+    const std::string* expected;  // What the file holds after the save.
+  };
+  const Row rows[] = {
+      {"in place, full disk, growing", false, true, "Note", longNote, &old},
+      {"in place, room, growing", false, false, "Note", longNote, &grown},
+      {"in place, full disk, same size", false, true, "Beep", "No", &same},
+      {"replaced, full disk, growing", true, true, "Note", longNote, &old},
+      {"replaced, room, growing", true, false, "Note", longNote, &grown},
+  };
+  const std::string mountPoint = temp_.MakeDirectory("small");
+  ASSERT_EQ(chmod(temp_.Path().c_str(), 0755), 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (unshare(CLONE_NEWNS) != 0 ||
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+        _exit(CannotDropRights);
+      const std::string settings = mountPoint + "/SEEKPAD.INI";
+      WriteFile(mountPoint + "/WIN.INI", "[Extensions]\ntxt=a\n");
+      WriteFile(settings, old);
+      if (chown(settings.c_str(), 65534, 65534) != 0) _exit(90);
+      if (row.directoryWritable && chown(mountPoint.c_str(), 65534, 65534) != 0) _exit(91);
+      if (row.diskFull) {
+        const int filler = open((mountPoint + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string page(4096, 'f');
+        while (write(filler, page.data(), page.size()) > 0) {
+        }
+        while (write(filler, "f", 1) > 0) {
+        }
+        close(filler);
+      }
+      setenv("SEEKPAD_WINDIR", mountPoint.c_str(), 1);
+      const int result = RunUnprivileged([&] {
+        Reset();
+        if (Get("Options", "Beep") != "On") return 1;
+        if (!Put("Options", row.key, row.value)) return 2;
+        FlushProfiles();
+        // A failed save keeps the value in memory.
+        if (Get("Options", row.key) != row.value) return 3;
+        std::ifstream in(settings, std::ios::binary);
+        const std::string left((std::istreambuf_iterator<char>(in)), {});
+        if (left != *row.expected) return left == old ? 4 : 5;
+        std::vector<std::string> names = EntriesOf(mountPoint);
+        const std::vector<std::string> expectedNames = {"SEEKPAD.INI", "WIN.INI"};
+        std::erase(names, "filler");
+        return names == expectedNames ? 0 : 6;
+      });
+      umount2(mountPoint.c_str(), MNT_DETACH);
+      _exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == CannotDropRights)
+      GTEST_SKIP() << "cannot mount a small file system or run as an unprivileged user here";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "check " << WEXITSTATUS(status)
+        << " failed (4: the old file is left, 5: a file neither old nor new)";
+  }
 }
 
 }  // namespace

@@ -3,14 +3,21 @@
 
 #include "platform/core/shell.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -106,8 +113,8 @@ class ShellTest : public testing::Test {
   }
 
   // The recorder's notes, waited for: the launch does not wait for it.
-  std::optional<Record> TakeRecord() {
-    std::string path = root_ + "/record";
+  static std::optional<Record> TakeRecord() {
+    const std::string path = std::getenv("SEEKPAD_RECORD");
     for (int i = 0; i < 200 && !std::filesystem::exists(path); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream in(path);
@@ -293,6 +300,164 @@ TEST_F(ShellTest, TheOverrideGivesCodesThisHostCannotProduce) {
   EXPECT_EQ(seen, "C:\\anything.txt");
   SetShellExecuteOverride({});
   EXPECT_EQ(Open("C:\\anything.txt"), 2);
+}
+
+// What an unprivileged user launches: a program found through a relative
+// PATH entry, associations with quoted words, files below directories that
+// may be passed through but not listed, or not passed at all.
+TEST_F(ShellTest, WhatTheUserLaunchesIsWhatWasFound) {
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  const std::string out = temp_.MakeDirectory("out");
+  ASSERT_EQ(chmod(out.c_str(), 0777), 0);
+  // The launcher's own working directory holds the program a relative PATH
+  // entry names; the launch directory C:\ holds another of the same name.
+  const std::string launcher = temp_.MakeDirectory("launcher");
+  MakeExecutable("launcher/relbin/myprog", RecorderScript);
+  MakeExecutable("relbin/myprog",
+                 "#!/bin/sh\n{ echo WRONG; echo 0; } > \"$SEEKPAD_RECORD.tmp\"\n"
+                 "mv \"$SEEKPAD_RECORD.tmp\" \"$SEEKPAD_RECORD\"\n");
+  const std::string spaced = MakeExecutable("my tools/rec", RecorderScript);
+  temp_.Write("win/WIN.INI",
+              "[Extensions]\n"
+              "rel=myprog ^.rel\n"
+              "qa=" +
+                  recorder_ +
+                  " \"^.qa\"\n"
+                  "qb=\"" +
+                  spaced +
+                  "\" \"^.qb\"\n"
+                  "qc=\"" +
+                  spaced +
+                  "\" --flag \"two  words\" ^.qc\n"
+                  "qd=\"" +
+                  spaced +
+                  "\" ^.qd\n"
+                  "txt=" +
+                  recorder_ + " ^.txt\n");
+  const std::string docs = temp_.MakeDirectory("docs");
+  for (const char* name : {"a.rel", "a.qa", "a.qb", "a.qc", "a.qd"})
+    temp_.Write(std::string("docs/") + name, "x");
+  const std::string inner = temp_.MakeDirectory("xonly/inner");
+  temp_.Write("xonly/inner/note.txt", "x");
+  ASSERT_EQ(chmod((root_ + "/xonly").c_str(), 0711), 0);
+  temp_.Write("private/note.txt", "x");
+  temp_.Write("private/sub/note.txt", "x");
+  ASSERT_EQ(chmod((root_ + "/private").c_str(), 0700), 0);
+
+  struct Row {
+    const char* label;
+    std::string file;
+    std::string directory;
+    int code;  // 33: started.
+    std::vector<std::string> arguments;
+    std::string workingDirectory;
+  };
+  const std::vector<Row> rows = {
+      {"a relative PATH entry", "C:\\docs\\a.rel", "C:\\", 33, {docs + "/a.rel"}, root_},
+      {"a quoted file word", "C:\\docs\\a.qa", "C:\\", 33, {docs + "/a.qa"}, root_},
+      {"a quoted program with a blank", "C:\\docs\\a.qb", "C:\\", 33, {docs + "/a.qb"}, root_},
+      {"quoted words among plain ones",
+       "C:\\docs\\a.qc",
+       "C:\\",
+       33,
+       {"--flag", "two  words", docs + "/a.qc"},
+       root_},
+      {"a quoted program, the file unquoted",
+       "C:\\docs\\a.qd",
+       "C:\\",
+       33,
+       {docs + "/a.qd"},
+       root_},
+      {"a file below a directory that cannot be listed",
+       "C:\\xonly\\inner\\note.txt",
+       "C:\\xonly\\inner",
+       33,
+       {inner + "/note.txt"},
+       inner},
+      {"a file in a directory that cannot be passed", "C:\\private\\note.txt", "C:\\", 5, {}, ""},
+      {"a file below a directory that cannot be passed",
+       "C:\\private\\sub\\note.txt",
+       "C:\\",
+       5,
+       {},
+       ""},
+  };
+  const int failures = RunUnprivileged([&] {
+    setenv("SEEKPAD_RECORD", (out + "/record").c_str(), 1);
+    setenv("PATH", ("relbin:" + root_ + "/bin:/usr/bin:/bin").c_str(), 1);
+    if (chdir(launcher.c_str()) != 0) return 100;
+    ResetDrives();
+    ResetProfiles();
+    int failed = 0;
+    for (const Row& row : rows) {
+      const int code = Open(row.file, row.directory);
+      std::optional<Record> record;
+      if (code > 32) record = TakeRecord();
+      const bool held = (code > 32) == (row.code > 32) && (code > 32 || code == row.code) &&
+                        (code <= 32 || (record && record->arguments == row.arguments &&
+                                        record->workingDirectory == row.workingDirectory));
+      if (!held) {
+        ++failed;
+        std::fprintf(stderr, "%s: code %d, working directory %s, arguments", row.label, code,
+                     record ? record->workingDirectory.c_str() : "-");
+        if (record) {
+          for (const std::string& argument : record->arguments)
+            std::fprintf(stderr, " [%s]", argument.c_str());
+        }
+        std::fprintf(stderr, "\n");
+      }
+    }
+    return failed;
+  });
+  if (failures == CannotDropRights) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_EQ(failures, 0) << "rows that failed are named on stderr";
+}
+
+// A kernel without close_range (before 5.11 for its close-on-exec form) is
+// stood in for by a filter that makes the call fail: the launched program
+// still inherits none of the launcher's descriptors.
+TEST_F(ShellTest, TheProgramInheritsNoDescriptorWithOrWithoutCloseRange) {
+  MakeExecutable("bin/probe",
+                 "#!/bin/sh\n"
+                 "if [ -e /proc/self/fd/$SEEKPAD_PROBE_FD ]; then s=inherited; else s=closed; fi\n"
+                 "{ pwd; echo \"$$\"; echo \"$s\"; } > \"$SEEKPAD_RECORD.tmp\"\n"
+                 "mv \"$SEEKPAD_RECORD.tmp\" \"$SEEKPAD_RECORD\"\n");
+  temp_.Write("win/WIN.INI", "[Extensions]\nprobe=" + root_ + "/bin/probe ^.probe\n");
+  temp_.Write("docs/a.probe", "x");
+  for (bool closeRangeMissing : {false, true}) {
+    SCOPED_TRACE(closeRangeMissing ? "close_range missing" : "close_range present");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A descriptor without close-on-exec, as a library might leave one.
+      const int leaked = dup2(open("/dev/null", O_RDONLY), 200);
+      if (leaked != 200) _exit(90);
+      setenv("SEEKPAD_PROBE_FD", "200", 1);
+      if (closeRangeMissing) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close_range, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+          _exit(CannotDropRights);
+        if (syscall(SYS_close_range, 300, 300, 0) == 0 || errno != ENOSYS) _exit(91);
+      }
+      ResetProfiles();
+      if (Open("C:\\docs\\a.probe") <= 32) _exit(92);
+      std::optional<Record> record = TakeRecord();
+      if (!record) _exit(93);
+      _exit(record->arguments == std::vector<std::string>{"closed"} ? 0 : 94);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == CannotDropRights) GTEST_SKIP() << "no system call filter here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "94: the program inherited the descriptor";
+  }
 }
 
 }  // namespace

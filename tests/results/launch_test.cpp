@@ -135,6 +135,24 @@ TEST_F(LaunchTest, EveryWayOfLaunchingOpensTheEntryAndPutsItOnTop) {
   EXPECT_EQ(recent.size(), 4u);  // Three launched from the results, one loaded before.
 }
 
+TEST_F(LaunchTest, TheLaunchStartsInTheRootOfCWhereverCsCurrentDirectoryIs) {
+  // A search on C: leaves C:'s current directory off its root.
+  session.program.Root().Write("c/Away/x.txt", "x");
+  const FindOutcome away = session.Find("", "C:\\Away", Mode::Names);
+  ASSERT_NE(away.results, nullptr);
+  ASSERT_EQ(platform::CurrentDirectory(), "C:\\Away");
+  for (platform::WindowObject* list : {away.results, results}) {
+    const std::string path = driver::ListEntries(*list, ResultsListId).at(0);
+    SCOPED_TRACE(path);
+    const std::size_t before = session.recorder.Launches().size();
+    driver::DoubleClickListEntry(*list, ResultsListId, 0);
+    driver::ProcessEvents();
+    const std::vector<Launch> launches = session.recorder.WaitForLaunches(before + 1);
+    ASSERT_EQ(launches.size(), before + 1);
+    EXPECT_EQ(launches.back(), (Launch{LaunchDirectory(), HostOf(path)}));
+  }
+}
+
 TEST_F(LaunchTest, AfterLaunchModeTakesEffectFromEitherOrigin) {
   struct Row {
     const char* label;

@@ -401,8 +401,19 @@ class TamperingWindow : public MainWindow {
     return MainWindow::ContentsMatch(name, text);
   }
 
+  // The scan calls itself for each subdirectory it has just listed; a change
+  // made here lands between the listing and the entering.
+  void ScanDirectory(std::span<char> dir, std::string_view text) override {
+    const std::string path(dir.data(), strnlen(dir.data(), dir.size()));
+    if (auto change = directoryChanges.find(path); change != directoryChanges.end())
+      change->second();
+    MainWindow::ScanDirectory(dir, text);
+  }
+
   // By bare name: what happens to the file just before it is read.
   static inline std::map<std::string, std::function<void()>> changes;
+  // By full DOS path: what happens to a directory just before it is entered.
+  static inline std::map<std::string, std::function<void()>> directoryChanges;
 };
 
 class TamperingApplication : public SearchApplication {
@@ -479,6 +490,27 @@ TEST(ChangingTree, FilesChangedBetweenListingAndReadingAreReadAsTheyAreThen) {
   EXPECT_EQ(Sorted(driver::ListEntries(*found.results, ResultsListId)),
             Sorted({"D:\\changing\\grown.txt", "D:\\changing\\kept.txt"}));
   EXPECT_EQ(platform::CurrentDirectory(), "D:\\");
+}
+
+TEST(ChangingTree, ADirectorySwappedForALinkAfterTheListingIsNotEntered) {
+  SearchSession session;
+  ArgumentRecorder recorder(session.program.Root().MakeDirectory("opener"));
+  session.tree.Write("walk/swapped/inside.txt", "");
+  session.tree.Write("walk/kept/kept.txt", "");
+  session.program.Root().Write("outside/secret.txt", "");
+  const std::string outside = session.program.Root() / "outside";
+  const std::string swapped = session.tree / "walk/swapped";
+  TamperingWindow::directoryChanges = {{"D:\\walk\\swapped", [&] {
+                                          std::filesystem::remove_all(swapped);
+                                          ASSERT_EQ(symlink(outside.c_str(), swapped.c_str()), 0);
+                                        }}};
+  ASSERT_NE(StartOn<TamperingApplication>(session, recorder), nullptr);
+
+  const FindOutcome found = session.Find("", "D:\\walk", Mode::Names);
+  TamperingWindow::directoryChanges.clear();
+  ASSERT_NE(found.results, nullptr);
+  EXPECT_EQ(driver::ListEntries(*found.results, ResultsListId), Paths{"D:\\walk\\kept\\kept.txt"});
+  EXPECT_EQ(platform::CurrentDirectory(), "D:\\walk");
 }
 
 TEST(ChangingTree, AFileGoneSinceTheSearchIsNotOpenedAndChangesNothing) {

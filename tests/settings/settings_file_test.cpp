@@ -11,6 +11,7 @@
 #include "app/control_ids.h"
 #include "platform/core/windows_constants.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/search_session.h"
 
 namespace driver = platform::TestDriver;
 
@@ -344,4 +345,40 @@ TEST(SaveSettings, KeepsWhatItDoesNotUnderstandInTheFile) {
   EXPECT_EQ(saved->substr(0, junk.size()), junk);
   EXPECT_EQ(ProgramFixture::IniValue(*saved, "Options", "SearchText"), "new");
   EXPECT_EQ(ProgramFixture::IniValue(*saved, "Unknown", "x"), "y");
+}
+
+// A line break that comes in with a paste or a drop shows as a blank in a
+// single-line field; Find, the history and SEEKPAD.INI all get that text.
+TEST(SaveSettings, PastedLineBreaksAreSavedAsTheFieldShowsThem) {
+  enum class Way { Paste, Drop };
+  for (Way way : {Way::Paste, Way::Drop}) {
+    SCOPED_TRACE(way == Way::Paste ? "pasted" : "dropped");
+    search_session::SearchSession session({"txt"});
+    session.tree.Write("a b/line one line two.txt", "x");
+    MainWindow* window = session.Start();
+    ASSERT_NE(window, nullptr);
+    session.Tick("TXT");
+    driver::Click(*window, FileNameRadioId);
+    window->SearchTextEdit->SetText("");
+    window->DirectoryCombo->SetText("");
+    const auto put = way == Way::Paste ? driver::Paste : driver::Drop;
+    put(*window, SearchTextId, "line one\nline two");
+    put(*window, DirectoryComboId, "D:\\a\nb");
+    EXPECT_EQ(driver::ControlText(*window, SearchTextId), "line one line two");
+    EXPECT_EQ(driver::ControlText(*window, DirectoryComboId), "D:\\a b");
+
+    const search_session::FindOutcome found = session.ClickFind();
+    ASSERT_NE(found.results, nullptr);
+    EXPECT_EQ(driver::ListEntries(*found.results, ResultsListId),
+              Entries{"D:\\a b\\line one line two.txt"});
+    driver::Click(*window, CancelButtonId);
+    driver::ProcessEvents();
+    ASSERT_EQ(session.program.Main(), nullptr);
+
+    const std::optional<std::string> saved = session.program.ReadSettingsOnDisk();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(ProgramFixture::IniValue(*saved, "Options", "SearchText"), "line one line two");
+    EXPECT_EQ(ProgramFixture::IniValue(*saved, "Directories", "1"), "D:\\A B");
+    EXPECT_EQ(ProgramFixture::IniValue(*saved, "Directories", "2"), "C:\\");
+  }
 }
