@@ -79,8 +79,8 @@ PreparedListing* TakePreparedListing(std::uint64_t directoryId) {
   return active != nullptr ? active->TakeListing(directoryId) : nullptr;
 }
 
-void NoteDirectoryLeft(std::uint64_t directoryId) {
-  if (active != nullptr) active->Left(directoryId);
+void NoteDirectoryLeft(std::uint64_t directoryId, UniqueFd& descriptor) {
+  if (active != nullptr) active->Left(directoryId, descriptor);
 }
 
 }  // namespace platform

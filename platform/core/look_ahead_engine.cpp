@@ -133,13 +133,15 @@ PreparedDirectory LookAheadEngine::TakeDirectory(std::uint64_t parentId, std::st
   // A directory removed or replaced since it was listed is left to the
   // scan's own descent, which then meets what is there now.
   struct stat status;
-  if (fstatat(top->fd.Get(), top->listing.names.data() + entry.nameOffset, &status,
+  if (fstatat(top->descriptor, top->listing.names.data() + entry.nameOffset, &status,
               AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISDIR(status.st_mode) || status.st_dev != child->device || status.st_ino != child->inode) {
     return {};
   }
-  UniqueFd fd(fcntl(child->fd.Get(), F_DUPFD_CLOEXEC, 0));
-  if (!fd.IsOpen()) return {};
+  // The caller's level owns the descriptor while the scan is in the
+  // directory, and gives it back when it leaves (NoteDirectoryLeft); the
+  // workers go on reading it by its number meanwhile.
+  UniqueFd fd = std::move(child->fd);
   // Its identity comes once the caller has entered it.
   child->levelId = 0;
   stack_.push_back(child);
@@ -159,8 +161,14 @@ PreparedListing* LookAheadEngine::TakeListing(std::uint64_t directoryId) {
   return &top->listing;
 }
 
-void LookAheadEngine::Left(std::uint64_t directoryId) {
+void LookAheadEngine::Left(std::uint64_t directoryId, UniqueFd& descriptor) {
   if (stack_.empty() || stack_.back()->levelId != directoryId) return;
+  // Only the descriptor TakeDirectory gave comes back: it is closed with the
+  // node, once no worker reads it.
+  Node* left = stack_.back();
+  if (!left->fd.IsOpen() && descriptor.Get() == left->descriptor) {
+    left->fd = std::move(descriptor);
+  }
   leaving_.push_back(stack_.back());
   stack_.pop_back();
   // Handed to the workers in batches, and only when the lock is free,
@@ -305,7 +313,7 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers,
   node->children[job.index] = child;
   lock.unlock();
   const bool listed =
-      List(*child, node->fd.Get(), node->listing.names.data() + entry.nameOffset, buffers.raw);
+      List(*child, node->descriptor, node->listing.names.data() + entry.nameOffset, buffers.raw);
   lock.lock();
   if (listed) {
     liveEntries_ += child->listing.entries.size();
@@ -332,7 +340,7 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers,
   for (const Job& job : jobs) {
     const PreparedListing::Entry& entry = node->listing.entries[job.index];
     const std::optional<bool> holds =
-        FileHoldsText(*question_, node->fd.Get(), node->listing.names.data() + entry.nameOffset,
+        FileHoldsText(*question_, node->descriptor, node->listing.names.data() + entry.nameOffset,
                       entry.type, mounts_, buffers.chunk, stopping_);
     if (holds.value_or(false)) knownHits_.fetch_add(1);
     Finish(node->states[job.index],

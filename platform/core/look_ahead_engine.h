@@ -44,7 +44,7 @@ class LookAheadEngine {
   PreparedDirectory TakeDirectory(std::uint64_t parentId, std::string_view name);
   void Entered(std::uint64_t directoryId);
   PreparedListing* TakeListing(std::uint64_t directoryId);
-  void Left(std::uint64_t directoryId);
+  void Left(std::uint64_t directoryId, UniqueFd& descriptor);
   PreparedAnswer TakeAnswer(std::string_view name, std::string_view key);
   void NoteHit() { knownHits_.fetch_add(1); }
 

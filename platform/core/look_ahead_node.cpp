@@ -33,6 +33,7 @@ bool LookAheadNode::List(int parentFd, const char* name, DirectoryListing& raw,
     return false;
   }
   fd = std::move(opened);
+  descriptor = listedFd;
   device = status.st_dev;
   inode = status.st_ino;
   mounts.MountPointsIn(status.st_dev, status.st_ino, &excluded);
@@ -65,6 +66,7 @@ void LookAheadNode::Clear() {
   parent = nullptr;
   key.clear();
   fd.Reset();
+  descriptor = -1;
   listing.entries.clear();
   listing.names.clear();
   listing.next = 0;

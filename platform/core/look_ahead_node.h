@@ -60,7 +60,8 @@ struct LookAheadNode {
   LookAheadNode* parent = nullptr;
   std::uint32_t index = 0;         // Of its entry in the parent's listing.
   std::vector<std::uint32_t> key;  // Entry indices from the root: the scan's order.
-  UniqueFd fd;
+  UniqueFd fd;                     // Owns descriptor, except while the scan's level holds it.
+  int descriptor = -1;             // The directory's, valid while the node is live.
   dev_t device = 0;
   ino_t inode = 0;
   std::size_t dosLength = 0;
