@@ -13,21 +13,37 @@
 
 namespace platform {
 
-std::optional<bool> FileHoldsText(const ContentsQuestion& question, int directoryFd,
-                                  const char* name, unsigned char type, VirtualMounts& mounts,
-                                  std::span<unsigned char> chunk,
-                                  const std::atomic<bool>& stopping) {
+namespace {
+
+// The bytes asked ahead of each file: the first chunks, where a small file
+// ends and a large one is read from anyway.
+constexpr off_t ReadAheadBytes = 4 * ContentsChunkSize;
+
+}  // namespace
+
+UniqueFd OpenCandidate(int directoryFd, const char* name, unsigned char type, VirtualMounts& mounts,
+                       std::int64_t* size) {
   struct stat status;
   if (type != DT_REG && (fstatat(directoryFd, name, &status, 0) != 0 || !S_ISREG(status.st_mode))) {
-    return false;
+    return {};
   }
-  const UniqueFd file(openat(directoryFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file.IsOpen()) return false;
+  UniqueFd file(openat(directoryFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.IsOpen()) return {};
   if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
       mounts.IsVirtualDevice(status.st_dev)) {
-    return false;
+    return {};
   }
-  const std::int64_t size = status.st_size;
+  *size = status.st_size;
+  if (status.st_size > 0) {
+    posix_fadvise(file.Get(), 0, std::min<off_t>(status.st_size, ReadAheadBytes),
+                  POSIX_FADV_WILLNEED);
+  }
+  return file;
+}
+
+std::optional<bool> FileHoldsText(const ContentsQuestion& question, const UniqueFd& file,
+                                  std::int64_t size, std::span<unsigned char> chunk,
+                                  const std::atomic<bool>& stopping) {
   std::int64_t position = 0;
   std::size_t carried = 0;
   std::optional<bool> holds = false;

@@ -5,11 +5,14 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/core/posix_io.h"
 
 namespace platform {
 
@@ -40,14 +43,21 @@ struct ContentsQuestion {
 // An answer prepared for the contents match.
 enum class PreparedAnswer { Unknown, Holds, Lacks };
 
-// Whether the file `name` of the directory `directoryFd`, listed with the
-// DT_* `type`, holds the question's text, read as the file reader would read
-// it (a file swapped for a FIFO since its listing is never waited on).
-// `chunk` holds MaxContentsOverlap + ContentsChunkSize bytes. Nullopt when
-// `stopping` is set before the file is read to its end.
-std::optional<bool> FileHoldsText(const ContentsQuestion& question, int directoryFd,
-                                  const char* name, unsigned char type, VirtualMounts& mounts,
-                                  std::span<unsigned char> chunk,
+// The file `name` of the directory `directoryFd`, listed with the DT_*
+// `type`, opened as the file reader would open it (a file swapped for a FIFO
+// since its listing is never waited on), with its size; empty when it is no
+// regular file or lies on a virtual file system, which never holds the text.
+// The first bytes are asked of the disk at once, so that the reads of a
+// worker's next files are under way while it reads this one.
+UniqueFd OpenCandidate(int directoryFd, const char* name, unsigned char type, VirtualMounts& mounts,
+                       std::int64_t* size);
+
+// Whether the open candidate `file` of `size` bytes holds the question's
+// text, read in the file reader's steps. `chunk` holds MaxContentsOverlap +
+// ContentsChunkSize bytes. Nullopt when `stopping` is set before the file is
+// read to its end.
+std::optional<bool> FileHoldsText(const ContentsQuestion& question, const UniqueFd& file,
+                                  std::int64_t size, std::span<unsigned char> chunk,
                                   const std::atomic<bool>& stopping);
 
 }  // namespace platform

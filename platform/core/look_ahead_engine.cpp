@@ -337,11 +337,21 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers,
                              std::unique_lock<std::mutex>& lock) {
   Node* node = jobs.front().node;
   lock.unlock();
-  for (const Job& job : jobs) {
-    const PreparedListing::Entry& entry = node->listing.entries[job.index];
+  // Every file is opened before the first is read, so that on a cold cache
+  // the disk has all their first reads at once rather than one at a time.
+  std::array<UniqueFd, AnswersAtOnce> files;
+  std::array<std::int64_t, AnswersAtOnce> sizes{};
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const PreparedListing::Entry& entry = node->listing.entries[jobs[i].index];
+    files[i] = OpenCandidate(node->descriptor, node->listing.names.data() + entry.nameOffset,
+                             entry.type, mounts_, &sizes[i]);
+  }
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Job& job = jobs[i];
     const std::optional<bool> holds =
-        FileHoldsText(*question_, node->descriptor, node->listing.names.data() + entry.nameOffset,
-                      entry.type, mounts_, buffers.chunk, stopping_);
+        files[i].IsOpen() ? FileHoldsText(*question_, files[i], sizes[i], buffers.chunk, stopping_)
+                          : std::optional<bool>(false);
+    files[i].Reset();
     if (holds.value_or(false)) knownHits_.fetch_add(1);
     Finish(node->states[job.index],
            !holds   ? State::None
