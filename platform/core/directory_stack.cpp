@@ -57,7 +57,7 @@ DirectoryStack::Level::Level(UniqueFd descriptor, std::size_t dosPathLength)
 DirectoryStack::DirectoryStack(char letter) { Reset(letter); }
 
 void DirectoryStack::Reset(char letter) {
-  levels_.clear();
+  DropLevelsFrom(0);
   dosPath_ = std::string(1, letter) + ":\\";
 }
 
@@ -126,8 +126,7 @@ bool DirectoryStack::EnterChild(std::string_view name) {
 
 void DirectoryStack::LeaveToParent() {
   if (levels_.size() <= 1) return;
-  NoteDirectoryLeft(levels_.back().id);
-  levels_.pop_back();
+  DropLevelsFrom(levels_.size() - 1);
   dosPath_.resize(levels_.back().dosLength);
 }
 
@@ -150,10 +149,20 @@ bool DirectoryStack::TakeBack(LentDirectory& lent) {
 }
 
 void DirectoryStack::Replace(std::size_t kept, std::vector<Level> opened, std::string dosPath) {
-  levels_.erase(levels_.begin() + static_cast<std::ptrdiff_t>(kept), levels_.end());
+  DropLevelsFrom(kept);
   levels_.insert(levels_.end(), std::make_move_iterator(opened.begin()),
                  std::make_move_iterator(opened.end()));
   dosPath_ = std::move(dosPath);
+}
+
+// A level the look-ahead opened holds a descriptor its workers may still be
+// reading: it goes back to them rather than being closed here, innermost
+// level first, as the look-ahead stacked them.
+void DirectoryStack::DropLevelsFrom(std::size_t first) {
+  while (levels_.size() > first) {
+    NoteDirectoryLeft(levels_.back().id, levels_.back().owned);
+    levels_.pop_back();
+  }
 }
 
 }  // namespace platform

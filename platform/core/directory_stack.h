@@ -78,6 +78,9 @@ class DirectoryStack {
   void Replace(std::size_t kept, std::vector<Level> opened, std::string dosPath);
 
  private:
+  // Pops the levels above the first `first`, each told to the look-ahead.
+  void DropLevelsFrom(std::size_t first);
+
   std::vector<Level> levels_;
   std::string dosPath_;
 };

@@ -7,35 +7,13 @@
 // the scan finds never depends on the number of threads. Bounded in
 // listed entries and open descriptors; everything ends with the object.
 
-#include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <span>
-#include <string>
 #include <string_view>
 
+#include "platform/core/contents_question.h"
+
 namespace platform {
-
-// What the workers ask of a candidate file. Every member may be called from
-// several threads at once, and none touches a window.
-struct ContentsQuestion {
-  // Whether the text occurs in a run of consecutive bytes of a file.
-  std::function<bool(std::span<const unsigned char>)> holds;
-  // Bytes of one run kept in front of the next, so that an occurrence
-  // across two runs is found (the text's length less one).
-  std::size_t overlap = 0;
-  // Whether a regular file of this name is a candidate at all.
-  std::function<bool(std::string_view)> isCandidate;
-  // Names the question: a match asked about another text takes no answer.
-  std::string key;
-  // Once this many files are known to hold the text, no further file is
-  // opened ahead of the scan (the scan stops asking at its cap).
-  std::size_t enoughHits = 0;
-};
-
-// An answer prepared for the contents match.
-enum class PreparedAnswer { Unknown, Holds, Lacks };
 
 // The number of workers for a search: SEEKPAD_THREADS (1 to 64), by default
 // the online processors, at most 16. A bad value is reported once on stderr

@@ -41,17 +41,20 @@ struct PreparedDirectory {
   ino_t inode = 0;
 };
 
-// The look-ahead's own descriptor (a duplicate) of `name`, a subdirectory of
-// the directory with identity `parentId` that its listing delivered last,
-// when it has opened it. The caller enters it and says so with
-// NoteDirectoryEntered.
+// The look-ahead's own descriptor of `name`, a subdirectory of the directory
+// with identity `parentId` that its listing delivered last, when it has
+// opened it and the name still leads to that directory. The caller enters
+// it, says so with NoteDirectoryEntered, and hands the descriptor back with
+// NoteDirectoryLeft: the workers read it until then.
 PreparedDirectory TakePreparedDirectory(std::uint64_t parentId, std::string_view name);
 // The directory just taken is now current, with this identity.
 void NoteDirectoryEntered(std::uint64_t directoryId);
 // The prepared listing of the directory with this identity, once: a second
 // search of it lists it itself. Valid until the directory is left.
 PreparedListing* TakePreparedListing(std::uint64_t directoryId);
-// The directory with this identity is left for its parent.
-void NoteDirectoryLeft(std::uint64_t directoryId);
+// The directory with this identity is left for its parent (or dropped);
+// takes `descriptor` when it is the one TakePreparedDirectory gave, and
+// leaves any other for the caller to close.
+void NoteDirectoryLeft(std::uint64_t directoryId, UniqueFd& descriptor);
 
 }  // namespace platform

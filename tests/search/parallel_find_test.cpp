@@ -452,6 +452,15 @@ TEST(ParallelFind, RunsAsManyWorkersAsAskedWithBoundedDescriptors) {
       left = count("/proc/self/task");
     }
     EXPECT_EQ(left, before - 1);
+    // Every descriptor the workers opened, and every one the scan's levels
+    // took from them, is closed by the next Find: none piles up.
+    const int descriptors = count("/proc/self/fd");
+    for (int round = 0; round < 2; ++round) {
+      const FindOutcome found = session.Find("x", "D:\\wide", Mode::Contents);
+      ASSERT_NE(found.results, nullptr);
+      driver::Click(*found.results, ResultsCancelId);
+      EXPECT_EQ(count("/proc/self/fd"), descriptors);
+    }
   }
 }
 
