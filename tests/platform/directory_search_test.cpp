@@ -374,7 +374,7 @@ TEST_F(DirectorySearchTest, UnreadableDirectoryIsListedButNotEntered) {
     if (platform::FindFirst("*.*", AllEntries, record) != 0) failures |= 32;
     return failures;
   });
-  if (result == CannotSwitchUser) GTEST_SKIP() << "cannot switch to the unprivileged user";
+  if (result == CannotDropRights) GTEST_SKIP() << "cannot switch to the unprivileged user";
   EXPECT_EQ(result, 0) << "failure bits";
 }
 

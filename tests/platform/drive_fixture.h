@@ -2,10 +2,8 @@
 // A temporary tree mapped as drives C: and D:, with the drive map restored
 // afterwards.
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,28 +11,7 @@
 
 #include "platform/core/drives.h"
 #include "tests/support/temp_dir.h"
-
-// The exit status RunUnprivileged gives when it cannot switch users.
-inline constexpr int CannotSwitchUser = 77;
-
-// Runs a function as the unprivileged user when this process is root (where
-// permission bits stop nothing) and returns its result, the child's exit
-// status. The child keeps the descriptors the platform opened before.
-inline int RunUnprivileged(int (*body)()) {
-  if (geteuid() != 0) return body();
-  pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-        setresuid(65534, 65534, 65534) != 0) {
-      _exit(CannotSwitchUser);
-    }
-    _exit(body());
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+#include "tests/support/unprivileged.h"
 
 class DriveFixture : public testing::Test {
  protected:

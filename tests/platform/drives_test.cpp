@@ -456,7 +456,7 @@ TEST_F(DrivesTest, DirectoriesOnTheWayNeedOnlyBePassedThrough) {
     if (platform::HostPath("C:\\private\\inner\\note.txt", &error) || error != EACCES) return 7;
     return 0;
   });
-  if (result == CannotSwitchUser) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  if (result == CannotDropRights) GTEST_SKIP() << "cannot run as an unprivileged user here";
   EXPECT_EQ(result, 0) << "check " << result << " failed in the unprivileged child";
 }
 
@@ -471,11 +471,11 @@ TEST_F(DrivesTest, AMountMadeSinceTheLastChangeIsSeenOneNameBelow) {
   if (child == 0) {
     if (unshare(CLONE_NEWNS) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      _exit(CannotSwitchUser);
+      _exit(CannotDropRights);
     // Descriptors opened before reach the directories of the old namespace.
     platform::ResetDrives();
     if (!platform::ChangeDirectory("C:\\Docs")) _exit(1);
-    if (mount("proc", mountPoint.c_str(), "proc", 0, nullptr) != 0) _exit(CannotSwitchUser);
+    if (mount("proc", mountPoint.c_str(), "proc", 0, nullptr) != 0) _exit(CannotDropRights);
     const bool entered = platform::ChangeDirectory("C:\\Docs\\Proc");
     const std::string current = platform::CurrentDirectory();
     umount2(mountPoint.c_str(), MNT_DETACH);
@@ -484,7 +484,7 @@ TEST_F(DrivesTest, AMountMadeSinceTheLastChangeIsSeenOneNameBelow) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == CannotSwitchUser) GTEST_SKIP() << "cannot mount here";
+  if (WEXITSTATUS(status) == CannotDropRights) GTEST_SKIP() << "cannot mount here";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the virtual file system was entered";
 }
 

@@ -200,7 +200,7 @@ TEST_F(FileReaderTest, UnreadableFileIsRefused) {
     platform::FileReader reader;
     return reader.Open("secret.txt") ? 1 : 0;
   });
-  if (result == CannotSwitchUser) GTEST_SKIP() << "cannot switch to the unprivileged user";
+  if (result == CannotDropRights) GTEST_SKIP() << "cannot switch to the unprivileged user";
   EXPECT_EQ(result, 0) << "an unreadable file was opened";
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/control_ids.h"
+#include "platform/core/posix_io.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -105,10 +106,9 @@ class Saver {
   bool Wait() {
     if (pid_ <= 0) return ended_;
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    const bool waited = platform::WaitForChild(pid_, &status);
     pid_ = -1;
-    ended_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ended_ = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return ended_;
   }
 
