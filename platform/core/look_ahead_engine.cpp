@@ -15,9 +15,12 @@ namespace platform {
 
 namespace {
 
-// Directories held open ahead of the scan: with the scan's own levels and
-// one file per worker, well inside a soft limit of 1024 descriptors.
-constexpr std::size_t MaxLiveNodes = 384;
+// Directories held open ahead of the scan. Those the scan has left wait for
+// their batch, and the scan lists a directory itself when it gets there first,
+// so the descriptors open at once can pass this by a few batches: with the
+// scan's own levels and the workers' files, still well inside a soft limit of
+// 1024 descriptors.
+constexpr std::size_t MaxLiveNodes = 256;
 // Entries held in prepared listings at once.
 constexpr std::size_t MaxLiveEntries = 1 << 16;
 // Directories that must be free before workers held back by the bounds go on.
@@ -238,7 +241,9 @@ void LookAheadEngine::Work(WorkerBuffers& buffers) {
   std::array<Job, AnswersAtOnce> jobs;
   std::vector<UniqueFd> closing;
   while (!stopping_) {
-    if (!retiring_.empty()) {
+    // Descriptors of recycled directories are closed at once, not kept until
+    // the next batch the scan hands back.
+    if (!retiring_.empty() || !closing_.empty()) {
       for (Node* node : retiring_) Retire(node);
       retiring_.clear();
       closing.swap(closing_);
