@@ -35,15 +35,7 @@ std::string Hex(unsigned long id) {
   return text.str();
 }
 
-std::string Shell(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[512];
-  while (fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
-  pclose(pipe);
-  return output;
-}
+std::string Shell(const std::string& command) { return RunCommand(command).output; }
 
 // An X property of a window (or of the root window), as xprop prints it.
 std::string Property(unsigned long window, const std::string& name) {

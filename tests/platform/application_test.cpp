@@ -10,6 +10,7 @@
 #include "platform/core/profile.h"
 #include "tests/platform/window_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace windowtest {
 namespace {
@@ -146,29 +147,20 @@ TEST(NoDisplay, OneLineOnStandardErrorAndStatusOne) {
       "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM SEEKPAD_NO_DISPLAY_CHILD=1 "
       "/proc/" +
       std::to_string(getpid()) + "/exe --gtest_filter=NoDisplay.* 2>&1 >/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char chunk[256];
-  while (fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(output, "Seekpad: no display to show windows on (DISPLAY is not set)\n");
+  const CommandOutcome unset = RunCommand(command);
+  ASSERT_TRUE(WIFEXITED(unset.status));
+  EXPECT_EQ(WEXITSTATUS(unset.status), 1);
+  EXPECT_EQ(unset.output, "Seekpad: no display to show windows on (DISPLAY is not set)\n");
 
   // A display that cannot be reached is no display either.
-  pipe = popen(("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 SEEKPAD_NO_DISPLAY_CHILD=1 "
-                "/proc/" +
-                std::to_string(getpid()) + "/exe --gtest_filter=NoDisplay.* 2>&1 >/dev/null")
-                   .c_str(),
-               "r");
-  ASSERT_NE(pipe, nullptr);
-  output.clear();
-  while (fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
-  const int unreachable = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(unreachable));
-  EXPECT_EQ(WEXITSTATUS(unreachable), 1);
-  EXPECT_EQ(output, "Seekpad: no display to show windows on (cannot connect to display :987)\n");
+  const CommandOutcome unreachable = RunCommand(
+      "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 SEEKPAD_NO_DISPLAY_CHILD=1 "
+      "/proc/" +
+      std::to_string(getpid()) + "/exe --gtest_filter=NoDisplay.* 2>&1 >/dev/null");
+  ASSERT_TRUE(WIFEXITED(unreachable.status));
+  EXPECT_EQ(WEXITSTATUS(unreachable.status), 1);
+  EXPECT_EQ(unreachable.output,
+            "Seekpad: no display to show windows on (cannot connect to display :987)\n");
 }
 
 }  // namespace

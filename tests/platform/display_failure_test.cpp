@@ -135,13 +135,8 @@ Outcome StartWithout(const std::string& environment, const std::string& platform
   const std::string command = "env " + environment + " SEEKPAD_DISPLAY_FAILURE_CHILD='" + platform +
                               "' /proc/" + std::to_string(getpid()) +
                               "/exe --gtest_filter=DisplayFailure.* 2>&1 >/dev/null";
-  Outcome outcome;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  char chunk[256];
-  while (fgets(chunk, sizeof chunk, pipe) != nullptr) outcome.error += chunk;
-  outcome.status = pclose(pipe);
-  return outcome;
+  CommandOutcome run = RunCommand(command);
+  return {std::move(run.output), run.status};
 }
 
 void ExpectOneLineAndStatusOne(const Outcome& outcome, const std::string& line) {

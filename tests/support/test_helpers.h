@@ -2,6 +2,8 @@
 // Small helpers several test files share: whole-file reads and writes, the
 // INI text comparisons the tests make on their own, and a watchdog.
 
+#include <stdio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -29,6 +31,26 @@ inline std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
+}
+
+// What a shell command printed on its standard output, and how it ended.
+struct CommandOutcome {
+  std::string output;
+  int status = -1;
+  // Whether the command exited with status 0.
+  bool Succeeded() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+};
+
+// Runs a command through the shell and waits for its end.
+inline CommandOutcome RunCommand(const std::string& command) {
+  CommandOutcome outcome;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return outcome;
+  char chunk[512];
+  while (std::size_t count = fread(chunk, 1, sizeof chunk, pipe))
+    outcome.output.append(chunk, count);
+  outcome.status = pclose(pipe);
+  return outcome;
 }
 
 // Whether two INI names are equal, ASCII letters compared case-insensitively.

@@ -20,18 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/test_helpers.h"
+
 // Whether a command is on the PATH.
 inline bool HaveCommand(const char* name) {
   return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // What a command run on an X server printed, and how it ended.
-struct XvfbOutcome {
-  std::string output;
-  int status = -1;
-  // Whether the command exited with status 0.
-  bool Succeeded() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-};
+using XvfbOutcome = CommandOutcome;
 
 // A running Xvfb with a 1024 x 768 screen, stopped with everything started
 // on it when the object goes.
@@ -69,13 +66,7 @@ class Xvfb {
       outcome.output = error_;
       return outcome;
     }
-    const std::string line = "exec 2>&1; export DISPLAY=" + display_ + "; " + command;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (pipe == nullptr) return outcome;
-    char chunk[512];
-    while (fgets(chunk, sizeof chunk, pipe) != nullptr) outcome.output += chunk;
-    outcome.status = pclose(pipe);
-    return outcome;
+    return RunCommand("exec 2>&1; export DISPLAY=" + display_ + "; " + command);
   }
 
  private:
