@@ -1,6 +1,7 @@
 #include "platform/core/look_ahead_engine.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -78,7 +79,7 @@ LookAheadEngine::LookAheadEngine(int threads, std::optional<ContentsQuestion> qu
   // subdirectories and files are then the workers' first jobs.
   const int current = CurrentDirectoryDescriptor();
   if (current < 0) return;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   Node* root = NewNode();
   root->dosLength = CurrentDirectoryLength();
   if (!List(*root, current, nullptr, storage.buffers[0]->raw)) {
@@ -91,13 +92,17 @@ LookAheadEngine::LookAheadEngine(int threads, std::optional<ContentsQuestion> qu
   Publish(*root);
   for (int i = 0; i < threads; ++i) {
     WorkerBuffers* buffers = storage.buffers[static_cast<std::size_t>(i) + 1].get();
-    threads_.emplace_back([this, buffers] { Work(*buffers); });
+    threads_.emplace_back([this, buffers] {
+      // Named, so that a profile or a debugger tells the workers apart.
+      pthread_setname_np(pthread_self(), "seekpad-worker");
+      Work(*buffers);
+    });
   }
 }
 
 LookAheadEngine::~LookAheadEngine() {
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     stopping_ = true;
   }
   work_.notify_all();
@@ -119,8 +124,8 @@ PreparedDirectory LookAheadEngine::TakeDirectory(std::uint64_t parentId, std::st
   if ((entry.attributes & FA_DIREC) == 0 || top->listing.Name(entry) != name) return {};
   std::atomic<State>& state = top->states[*index];
   State now = state.load(std::memory_order_acquire);
-  if (now == State::Queued || now == State::Running) {
-    std::unique_lock lock(mutex_);
+  if (now == State::Queued) {
+    std::unique_lock lock(lock_);
     if (state.load() == State::Queued) {
       // Not started yet: listed here and now rather than waited for.
       listings_.erase({top, *index});
@@ -128,8 +133,8 @@ PreparedDirectory LookAheadEngine::TakeDirectory(std::uint64_t parentId, std::st
       ++top->busy;
       Run({top, *index}, *TheStorage().buffers[0], lock);
     }
-    now = WaitWhileRunning(state, lock);
   }
+  now = WaitWhileRunning(state);
   // The child is retired only with its parent, which the scan is in.
   Node* child = top->children[*index];
   if (now != State::Ready || child == nullptr) return {};
@@ -178,7 +183,7 @@ void LookAheadEngine::Left(std::uint64_t directoryId, UniqueFd& descriptor) {
   // unless many have gathered: the scan should not wait for the workers
   // here, nor spend its time closing what they opened.
   if (leaving_.size() < LeftBatch) return;
-  std::unique_lock lock(mutex_, std::try_to_lock);
+  std::unique_lock lock(lock_, std::try_to_lock);
   if (!lock.owns_lock()) {
     if (leaving_.size() < 8 * LeftBatch) return;
     lock.lock();
@@ -200,10 +205,7 @@ PreparedAnswer LookAheadEngine::TakeAnswer(std::string_view name, std::string_vi
   if (now == State::Queued && state.compare_exchange_strong(now, State::Claimed)) {
     return PreparedAnswer::Unknown;
   }
-  if (now == State::Running) {
-    std::unique_lock lock(mutex_);
-    now = WaitWhileRunning(state, lock);
-  }
+  now = WaitWhileRunning(state);
   if (now == State::Holds) return PreparedAnswer::Holds;
   if (now == State::Lacks) return PreparedAnswer::Lacks;
   return PreparedAnswer::Unknown;
@@ -216,17 +218,15 @@ std::optional<std::uint32_t> LookAheadEngine::LatestDelivered(std::uint64_t dire
   return static_cast<std::uint32_t>(top->listing.next - 1);
 }
 
-LookAheadEngine::State LookAheadEngine::WaitWhileRunning(std::atomic<State>& state,
-                                                         std::unique_lock<std::mutex>& lock) {
+LookAheadEngine::State LookAheadEngine::WaitWhileRunning(std::atomic<State>& state) {
   State now = state.load();
   if (now != State::Running) return now;
-  lock.unlock();
   for (int spin = 0; spin < SpinsBeforeSleep && (now = state.load()) == State::Running; ++spin) {
     std::this_thread::yield();
   }
-  lock.lock();
+  if (now != State::Running) return now;
   waitingFor_.store(&state);
-  while ((now = state.load()) == State::Running) done_.wait(lock);
+  while ((now = state.load()) == State::Running) state.wait(State::Running);
   waitingFor_.store(nullptr);
   return now;
 }
@@ -237,7 +237,7 @@ void LookAheadEngine::WakeWorkers() {
 }
 
 void LookAheadEngine::Work(WorkerBuffers& buffers) {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(lock_);
   std::array<Job, AnswersAtOnce> jobs;
   std::vector<UniqueFd> closing;
   while (!stopping_) {
@@ -306,7 +306,7 @@ std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs) {
 }
 
 void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers,
-                          std::unique_lock<std::mutex>& lock) {
+                          std::unique_lock<BriefLock>& lock) {
   Node* node = job.node;
   const PreparedListing::Entry& entry = node->listing.entries[job.index];
   Node* child = NewNode();
@@ -319,27 +319,36 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers,
   lock.unlock();
   const bool listed =
       List(*child, node->descriptor, node->listing.names.data() + entry.nameOffset, buffers.raw);
+  if (listed) {
+    // The scan may take the child as soon as it is ready, before its jobs
+    // are queued: it is not waiting for the lock. Until then the child
+    // stays live, whatever retires it meanwhile.
+    ++child->busy;
+    Finish(node->states[job.index], State::Ready);
+  }
   lock.lock();
   if (listed) {
     liveEntries_ += child->listing.entries.size();
-    if (node->left) {
+    if (child->left) {
+      // Retired with its parent meanwhile.
+    } else if (node->left) {
       child->parent = nullptr;
       node->children[job.index] = nullptr;
       Retire(child);
     } else {
       Publish(*child);
     }
-    Finish(node->states[job.index], State::Ready, Locked::Yes);
+    if (--child->busy == 0 && child->left) Recycle(child);
   } else {
     Recycle(child);
-    Finish(node->states[job.index], State::Failed, Locked::Yes);
+    Finish(node->states[job.index], State::Failed);
   }
   --node->busy;
   if (node->left && node->busy == 0) Recycle(node);
 }
 
 void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers,
-                             std::unique_lock<std::mutex>& lock) {
+                             std::unique_lock<BriefLock>& lock) {
   Node* node = jobs.front().node;
   lock.unlock();
   // Every file is opened before the first is read, so that on a cold cache
@@ -358,26 +367,16 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers,
                           : std::optional<bool>(false);
     files[i].Reset();
     if (holds.value_or(false)) knownHits_.fetch_add(1);
-    Finish(node->states[job.index],
-           !holds   ? State::None
-           : *holds ? State::Holds
-                    : State::Lacks,
-           Locked::No);
+    Finish(node->states[job.index], !holds ? State::None : *holds ? State::Holds : State::Lacks);
   }
   lock.lock();
   node->busy -= static_cast<int>(jobs.size());
   if (node->left && node->busy == 0) Recycle(node);
 }
 
-void LookAheadEngine::Finish(std::atomic<State>& state, State outcome, Locked locked) {
+void LookAheadEngine::Finish(std::atomic<State>& state, State outcome) {
   state.store(outcome);
-  if (waitingFor_.load() != &state) return;
-  if (locked == Locked::Yes) {
-    done_.notify_all();
-  } else {
-    std::lock_guard lock(mutex_);
-    done_.notify_all();
-  }
+  if (waitingFor_.load() == &state) state.notify_all();
 }
 
 bool LookAheadEngine::List(Node& node, int parentFd, const char* name, DirectoryListing& raw) {

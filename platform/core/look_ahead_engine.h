@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/brief_lock.h"
 #include "platform/core/contents_question.h"
 #include "platform/core/directory_listing.h"
 #include "platform/core/look_ahead_hooks.h"
@@ -29,8 +30,9 @@ namespace platform {
 // The GUI thread takes what is ready without the lock (the states are
 // atomic, and a worker stores an answer only after everything it made for
 // it), so it never queues behind the workers on its common path; it locks
-// only to wait for a job under way, to list a directory no worker has
-// started, and, in batches, to hand back the directories it has left.
+// only to list a directory no worker has started and, in batches, to hand
+// back the directories it has left. The lock is held for a few microseconds
+// at a time, by every worker once a job: its waiters spin (BriefLock).
 class LookAheadEngine {
  public:
   // Lists the current directory and starts `threads` workers below it.
@@ -74,11 +76,12 @@ class LookAheadEngine {
   // delivered last, when that directory is the one the look-ahead is in.
   std::optional<std::uint32_t> LatestDelivered(std::uint64_t directoryId) const;
   // Waits, on the GUI thread, until a worker has ended the job of an entry:
-  // a moment of spinning first, as most jobs are a small file, then asleep.
-  // A worker stores the outcome before it looks at waitingFor_, and the GUI
-  // thread sets waitingFor_ before it looks at the outcome, so one of them
-  // sees the other; only the job waited for wakes the GUI thread.
-  State WaitWhileRunning(std::atomic<State>& state, std::unique_lock<std::mutex>& lock);
+  // a moment of spinning first, as most jobs are a small file, then asleep
+  // on the state itself. A worker stores the outcome before it looks at
+  // waitingFor_, and the GUI thread sets waitingFor_ before it looks at the
+  // outcome, so one of them sees the other; only the job waited for wakes
+  // the GUI thread, and neither side takes the engine's lock for it.
+  State WaitWhileRunning(std::atomic<State>& state);
   // Wakes as many sleeping workers as there are jobs for (lock held).
   void WakeWorkers();
   // A worker's loop, until the engine stops.
@@ -89,16 +92,12 @@ class LookAheadEngine {
   std::size_t Pick(std::array<Job, AnswersAtOnce>& jobs);
   // Lists the subdirectory of a job marked running; the lock is held on
   // entry and on return, not meanwhile.
-  void Run(const Job& job, WorkerBuffers& buffers, std::unique_lock<std::mutex>& lock);
+  void Run(const Job& job, WorkerBuffers& buffers, std::unique_lock<BriefLock>& lock);
   // Reads the files of jobs marked running, all of one directory; the lock
   // is held on entry and on return, not meanwhile.
-  void Answer(std::span<const Job> jobs, WorkerBuffers& buffers,
-              std::unique_lock<std::mutex>& lock);
-  // Stores the outcome of a job and wakes the GUI thread if it waits for
-  // one. The lock is held (or taken) while notifying, so the wake cannot
-  // fall between the GUI thread's look at the state and its wait.
-  enum class Locked { Yes, No };
-  void Finish(std::atomic<State>& state, State outcome, Locked locked);
+  void Answer(std::span<const Job> jobs, WorkerBuffers& buffers, std::unique_lock<BriefLock>& lock);
+  // Stores the outcome of a job and wakes the GUI thread if it waits for it.
+  void Finish(std::atomic<State>& state, State outcome);
   // Lists a directory into `node` (see LookAheadNode::List) and marks the
   // jobs it brings: its subdirectories, and its files that are candidates.
   bool List(Node& node, int parentFd, const char* name, DirectoryListing& raw);
@@ -117,9 +116,8 @@ class LookAheadEngine {
   std::optional<ContentsQuestion> question_;
   VirtualMounts mounts_;  // The table as the search began: workers never see it reloaded.
 
-  std::mutex mutex_;
-  std::condition_variable work_;  // A job was queued or room freed.
-  std::condition_variable done_;  // A job ended while the GUI thread waits.
+  BriefLock lock_;
+  std::condition_variable_any work_;  // A job was queued or room freed.
   std::set<Job, ScanOrder> listings_;
   std::set<Job, ScanOrder> answers_;
   std::vector<Node*> live_;        // Every node not recycled.
