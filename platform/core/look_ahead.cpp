@@ -1,5 +1,6 @@
 #include "platform/core/look_ahead.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +21,16 @@ constexpr int MaxDefaultThreads = 16;
 
 LookAheadEngine* active = nullptr;
 
+// The online processors, or fewer where the process may run on fewer
+// (taskset, a container's share): more workers than processors only take
+// turns on them.
 int DefaultThreads() {
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return static_cast<int>(std::clamp<long>(online, 1, MaxDefaultThreads));
+  long usable = sysconf(_SC_NPROCESSORS_ONLN);
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    usable = std::min<long>(usable, CPU_COUNT(&allowed));
+  }
+  return static_cast<int>(std::clamp<long>(usable, 1, MaxDefaultThreads));
 }
 
 }  // namespace

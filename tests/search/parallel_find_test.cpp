@@ -7,6 +7,7 @@
 // changing under them never held.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -514,8 +515,10 @@ TEST(ParallelFind, ATreeChangingUnderTheWorkersGivesNoStaleEntry) {
 }
 
 TEST(LookAheadThreads, ComesFromTheEnvironmentOrTheProcessors) {
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  const int fallback = static_cast<int>(std::clamp<long>(online, 1, 16));
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  const long usable = std::min<long>(sysconf(_SC_NPROCESSORS_ONLN), CPU_COUNT(&allowed));
+  const int fallback = static_cast<int>(std::clamp<long>(usable, 1, 16));
   struct Row {
     const char* value;
     int expected;
@@ -546,4 +549,26 @@ TEST(LookAheadThreads, ComesFromTheEnvironmentOrTheProcessors) {
     unsetenv("SEEKPAD_THREADS");
     EXPECT_EQ(platform::LookAheadThreads(), fallback);
   }
+}
+
+// Under taskset or in a container's share of the processors, the default is
+// the processors the process may run on.
+TEST(LookAheadThreads, DefaultsToTheProcessorsTheProcessMayRunOn) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) allowed.push_back(cpu);
+  }
+  if (allowed.size() < 3) GTEST_SKIP() << "needs three processors to choose two of";
+  const ScopedEnvironment environment("SEEKPAD_THREADS", "1");
+  unsetenv("SEEKPAD_THREADS");
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  CPU_SET(allowed[0], &two);
+  CPU_SET(allowed[1], &two);
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  const int threads = platform::LookAheadThreads();
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(threads, 2);
 }
