@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/control_ids.h"
+#include "app/extension_match.h"
 #include "app/main_window.h"
 #include "app/search_application.h"
 #include "platform/core/ascii.h"
@@ -22,7 +23,14 @@ constexpr int GridRowStep = 25;
 constexpr int BoxWidth = 70;
 constexpr int BoxHeight = 25;
 
-// Whether `text`, ASCII-upper-cased, equals `upper` byte for byte.
+}  // namespace
+
+std::optional<std::string_view> NameExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
 bool SameUpperCase(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -30,8 +38,6 @@ bool SameUpperCase(std::string_view text, std::string_view upper) {
   }
   return true;
 }
-
-}  // namespace
 
 void SearchApplication::LoadExtensionKeys() {
   const int length = platform::GetProfileString(
@@ -63,18 +69,16 @@ void MainWindow::CreateExtensionBoxes() {
 }
 
 bool MainWindow::ExtensionWanted(std::string_view name) {
-  // The extension is the text after the name's last dot; a leading dot starts
-  // none. The bare name is split in place, with no copy: the scan asks this
-  // of every file it meets.
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string_view extension = name.substr(dot + 1);
+  // The bare name is split in place, with no copy: the scan asks this of
+  // every file it meets.
+  const std::optional<std::string_view> extension = NameExtension(name);
+  if (!extension) return false;
 
   // Names keep their case on this host; the offered extensions are upper case.
   // The ticks are read at every call: the user may change them between two Finds.
   for (int n = 1; n <= ExtensionCount; ++n) {
     if (ExtensionBoxes[n]->GetCheck() == platform::BF_CHECKED &&
-        SameUpperCase(extension, ExtensionTable[n])) {
+        SameUpperCase(*extension, ExtensionTable[n])) {
       return true;
     }
   }

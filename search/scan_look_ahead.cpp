@@ -3,27 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "app/extension_match.h"
 #include "app/main_window.h"
-#include "platform/core/ascii.h"
 #include "platform/core/windows_constants.h"
 #include "search/search_state.h"
 #include "search/text_matching.h"
 
 namespace {
 
-// Whether a name's extension, ASCII-upper-cased, is one of `wanted`, by the
-// split ExtensionWanted makes.
+// Whether a name's extension is one of `wanted`, as ExtensionWanted tells
+// it against the ticked boxes.
 bool HasWantedExtension(std::string_view name, const std::vector<std::string>& wanted) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string_view extension = name.substr(dot + 1);
+  const std::optional<std::string_view> extension = NameExtension(name);
+  if (!extension) return false;
   for (const std::string& offered : wanted) {
-    if (offered.size() != extension.size()) continue;
-    std::size_t i = 0;
-    while (i < extension.size() && platform::AsciiUpper(extension[i]) == offered[i]) {
-      ++i;
-    }
-    if (i == extension.size()) return true;
+    if (SameUpperCase(*extension, offered)) return true;
   }
   return false;
 }

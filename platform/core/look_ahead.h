@@ -16,8 +16,9 @@
 namespace platform {
 
 // The number of workers for a search: SEEKPAD_THREADS (1 to 64), by default
-// the online processors the process may run on, at most 16. A bad value is reported once on stderr
-// and the default taken. 1 means no look-ahead: the sequential scan.
+// the online processors the process may run on, at most 16. A bad value is
+// reported once on stderr and the default taken. 1 means no look-ahead: the
+// sequential scan.
 int LookAheadThreads();
 
 class LookAheadEngine;
