@@ -85,11 +85,8 @@ bool DirectoryStack::EnterChild(std::string_view name) {
   // opening of its own; its listing is taken by the search that follows.
   PreparedDirectory prepared = TakePreparedDirectory(top.id, name);
   if (prepared.fd.IsOpen()) {
-    if (top.dosLength != 3) dosPath_.push_back('\\');
-    dosPath_.append(name);
-    Level& child = levels_.emplace_back(std::move(prepared.fd), length);
-    child.device = prepared.device;
-    child.inode = prepared.inode;
+    const Level& child =
+        PushChild(std::move(prepared.fd), length, name, prepared.device, prepared.inode);
     NoteDirectoryEntered(child.id);
     return true;
   }
@@ -115,13 +112,18 @@ bool DirectoryStack::EnterChild(std::string_view name) {
     errno = EACCES;
     return false;
   }
-  if (top.dosLength != 3) dosPath_.push_back('\\');
+  PushChild(std::move(fd), length, name, device, inode).lendable = searchable;
+  return true;
+}
+
+DirectoryStack::Level& DirectoryStack::PushChild(UniqueFd fd, std::size_t dosPathLength,
+                                                 std::string_view name, dev_t device, ino_t inode) {
+  if (levels_.back().dosLength != 3) dosPath_.push_back('\\');
   dosPath_.append(name);
-  Level& child = levels_.emplace_back(std::move(fd), length);
-  child.lendable = searchable;
+  Level& child = levels_.emplace_back(std::move(fd), dosPathLength);
   child.device = device;
   child.inode = inode;
-  return true;
+  return child;
 }
 
 void DirectoryStack::LeaveToParent() {

@@ -80,6 +80,9 @@ class DirectoryStack {
  private:
   // Pops the levels above the first `first`, each told to the look-ahead.
   void DropLevelsFrom(std::size_t first);
+  // Puts an entered subdirectory of the current directory on the stack.
+  Level& PushChild(UniqueFd fd, std::size_t dosPathLength, std::string_view name, dev_t device,
+                   ino_t inode);
 
   std::vector<Level> levels_;
   std::string dosPath_;

@@ -108,7 +108,7 @@ std::optional<std::string> DriveMap::DosPathOf(std::string_view hostPath) const 
   }
   if (best < 0) return std::nullopt;
   std::string result = std::string(1, static_cast<char>('A' + best)) + ":\\";
-  std::string_view rest = std::string_view(normal).substr(bestLength == 1 ? 1 : bestLength);
+  std::string_view rest = std::string_view(normal).substr(bestLength);
   if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
   for (char c : rest) result.push_back(c == '/' ? '\\' : c);
   return result;

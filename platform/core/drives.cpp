@@ -20,13 +20,23 @@ namespace {
 
 constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
+// The directory a listing of the current directory delivered last, until
+// the scan enters it or the listing ends: entering it by one name is the
+// scan's descent, which never follows a symbolic link found there instead.
+struct ListedDirectory {
+  std::uint64_t directoryId = 0;
+  std::string name;
+};
+
 // The process's drives: the map, the current directory of every drive, and
-// the current drive.
+// the current drive. A reload leaves the listed directory alone: directory
+// identities are never reused.
 struct DriveState {
   bool loaded = false;
   DriveMap map;
   std::array<DirectoryStack, 26> directories;
   char current = 'C';
+  ListedDirectory listed;
 };
 
 DriveState& State();
@@ -80,23 +90,11 @@ bool OneNameBelow(const DirectoryStack& directories, std::string_view path,
   return true;
 }
 
-// The directory a listing of the current directory delivered last, until
-// the scan enters it or the listing ends: entering it by one name is the
-// scan's descent, which never follows a symbolic link found there instead.
-struct ListedDirectory {
-  std::uint64_t directoryId = 0;
-  std::string name;
-};
-ListedDirectory& LatestListedDirectory() {
-  static auto* latest = new ListedDirectory;
-  return *latest;
-}
-
 // Whether entering `name` from a drive's current directory is the scan's
 // descent into the directory its listing has just delivered; the note is
 // used up.
 bool IsScanDescent(const DirectoryStack& directories, std::string_view name) {
-  ListedDirectory& latest = LatestListedDirectory();
+  ListedDirectory& latest = State().listed;
   if (latest.directoryId == 0 || !directories.IsOpen() ||
       latest.directoryId != directories.Top().id || latest.name != name)
     return false;
@@ -157,13 +155,13 @@ bool ChangeDirectory(std::string_view path) {
 }
 
 void NoteListedDirectory(std::uint64_t directoryId, std::string_view name) {
-  ListedDirectory& latest = LatestListedDirectory();
+  ListedDirectory& latest = State().listed;
   latest.directoryId = directoryId;
   latest.name.assign(name);
 }
 
 void ForgetListedDirectory(std::uint64_t directoryId) {
-  ListedDirectory& latest = LatestListedDirectory();
+  ListedDirectory& latest = State().listed;
   if (latest.directoryId == directoryId) latest.directoryId = 0;
 }
 
@@ -265,13 +263,12 @@ std::optional<std::string> HostPath(std::string_view dosPath, int* error) {
   }
   *error = 0;
   if (last.empty() || last == "." || last == "..") {
-    walk.Step(last.empty() ? std::string_view(".") : last);
+    if (last == "..") walk.Step(last);
     return map.HostPathOf(walk.DosPath());
   }
   // A missing last name keeps its spelling, so the caller learns from the
   // system itself that the file does not exist.
-  std::string found(last);
-  OpenIgnoringCase(walk.Top(), last, O_PATH | O_NOFOLLOW | O_CLOEXEC, &found);
+  const std::string found = SpellingIn(walk.Top(), last);
   std::string host = map.HostPathOf(walk.DosPath());
   if (host != "/") host.push_back('/');
   host.append(found);

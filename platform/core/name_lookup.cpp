@@ -57,15 +57,19 @@ UniqueFd OpenIgnoringCase(int directory, std::string_view name, int flags, std::
   return fd;
 }
 
+std::string SpellingIn(int directory, std::string_view name) {
+  std::optional<std::string> spelling =
+      FindNameIgnoringCase(directory, name, [&](const std::string& candidate) {
+        struct stat status {};
+        return fstatat(directory, candidate.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+      });
+  return spelling ? std::move(*spelling) : std::string(name);
+}
+
 std::string SpellingIn(const std::string& hostDirectory, std::string_view name) {
   UniqueFd directory(open(hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!directory.IsOpen()) return std::string(name);
-  std::optional<std::string> spelling =
-      FindNameIgnoringCase(directory.Get(), name, [&](const std::string& candidate) {
-        struct stat status {};
-        return fstatat(directory.Get(), candidate.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-      });
-  return spelling ? std::move(*spelling) : std::string(name);
+  return SpellingIn(directory.Get(), name);
 }
 
 }  // namespace platform

@@ -27,8 +27,10 @@ std::optional<std::string> FindNameIgnoringCase(int directory, std::string_view 
 // Opens a name of a directory with `flags`, its spelling found as above (the
 // first spelling that opens), into *found; empty, with errno set, when none opens.
 UniqueFd OpenIgnoringCase(int directory, std::string_view name, int flags, std::string* found);
-// The spelling of `name` in a host directory, as above, whatever the entry is
-// (a dangling link too); the name as given when no entry has it.
+// The spelling of `name` in the directory open as `directory`, or in a host
+// directory, as above, whatever the entry is (a dangling link too); the name
+// as given when no entry has it.
+std::string SpellingIn(int directory, std::string_view name);
 std::string SpellingIn(const std::string& hostDirectory, std::string_view name);
 
 }  // namespace platform

@@ -20,7 +20,7 @@ class PathWalk {
   PathWalk& operator=(const PathWalk&) = delete;
 
   // The descriptor of the directory reached so far (owned by the walk or the stack).
-  int Top() const { return opened_.empty() ? stack_.LevelAt(kept_ - 1).fd : opened_.back().fd; }
+  int Top() const { return Reached().fd; }
   // The DOS path of the directory reached so far, in the host's case.
   const std::string& DosPath() const { return dosPath_; }
 
@@ -33,9 +33,10 @@ class PathWalk {
   void Commit();
 
  private:
-  std::size_t TopLength() const {
-    return opened_.empty() ? stack_.LevelAt(kept_ - 1).dosLength : opened_.back().dosLength;
+  const DirectoryStack::Level& Reached() const {
+    return opened_.empty() ? stack_.LevelAt(kept_ - 1) : opened_.back();
   }
+  std::size_t TopLength() const { return Reached().dosLength; }
   void Leave();
   bool Enter(std::string_view name);
 

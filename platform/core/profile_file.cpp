@@ -62,8 +62,13 @@ std::string_view KeyName(std::string_view keyLine) {
   return Trim(Body(keyLine.substr(0, keyLine.find('='))));
 }
 
+// The value as written: the text after the key's "=", trimmed.
+std::string_view RawValue(std::string_view keyLine) {
+  return Trim(keyLine.substr(keyLine.find('=') + 1));
+}
+
 std::string DecodeValue(std::string_view keyLine) {
-  std::string_view value = Trim(keyLine.substr(keyLine.find('=') + 1));
+  std::string_view value = RawValue(keyLine);
   if (value.size() >= 2 && value.front() == value.back() &&
       (value.front() == '"' || value.front() == '\''))
     value = value.substr(1, value.size() - 2);
@@ -176,7 +181,7 @@ std::optional<std::string> ProfileFile::WrittenValue(std::string_view section,
                                                      std::string_view key) const {
   const Line* line = FindKey(section, key);
   if (line == nullptr) return std::nullopt;
-  return std::string(Trim(line->text.substr(line->text.find('=') + 1)));
+  return std::string(RawValue(line->text));
 }
 
 std::vector<std::string_view> ProfileFile::KeyNames(std::string_view section) const {

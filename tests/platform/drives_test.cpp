@@ -428,23 +428,19 @@ TEST_F(DrivesTest, RootsAreResolvedOnceSoPathsBelowThemLieOnTheirDrive) {
   EXPECT_EQ(platform::HostPath("E:\\WORK"), std::optional<std::string>(dRoot + "/Work"));
 }
 
-// Set up for the unprivileged child, which takes a plain function.
-std::string lockedRoot;
-
 TEST_F(DrivesTest, DirectoriesOnTheWayNeedOnlyBePassedThrough) {
   ASSERT_EQ(chmod(tree.Path().c_str(), 0755), 0);
   tree.Write("c/xonly/inner/note.txt", "x");
   tree.Write("c/private/inner/note.txt", "x");
   ASSERT_EQ(chmod((cRoot + "/xonly").c_str(), 0711), 0);
   ASSERT_EQ(chmod((cRoot + "/private").c_str(), 0700), 0);
-  lockedRoot = cRoot;
-  const int result = RunUnprivileged([] {
+  const int result = RunUnprivileged([this] {
     platform::ResetDrives();
     // Below a directory that may be passed but not listed.
     if (!platform::ChangeDirectory("C:\\xonly\\inner")) return 1;
     platform::FindRecord record;
     if (platform::FindFirst("note.txt", 0, record) != 0 || record.name != "note.txt") return 2;
-    if (platform::HostPath("C:\\xonly\\inner\\note.txt") != lockedRoot + "/xonly/inner/note.txt")
+    if (platform::HostPath("C:\\xonly\\inner\\note.txt") != cRoot + "/xonly/inner/note.txt")
       return 3;
     // The passable directory itself may be current; its listing fails.
     if (!platform::ChangeDirectory("C:\\xonly")) return 4;

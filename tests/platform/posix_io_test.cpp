@@ -99,26 +99,6 @@ TEST(PosixIoTest, ReadToEndGrowsPastTheExpectedSizeUpToTheLimit) {
   EXPECT_EQ(bytes, "");
 }
 
-TEST(PosixIoTest, WriteAllAndReadAllCarryOnOverShortTransfers) {
-  // A pipe takes far less than a megabyte at once, so both sides see short counts.
-  int ends[2];
-  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-  UniqueFd reader(ends[0]);
-  UniqueFd writer(ends[1]);
-  const std::string sent = Pattern(1 << 20);
-  std::thread writing([&] {
-    EXPECT_TRUE(WriteAll(writer.Get(), sent));
-    writer.Reset();
-  });
-  std::string received(sent.size() + 10, '\0');
-  EXPECT_EQ(ReadAll(reader.Get(), received), static_cast<ssize_t>(sent.size()));
-  writing.join();
-  received.resize(sent.size());
-  EXPECT_TRUE(received == sent);
-
-  EXPECT_FALSE(WriteAll(reader.Get(), "x")) << "a descriptor open only for reading";
-}
-
 std::atomic<int> signalsCaught{0};
 void CountSignal(int) { ++signalsCaught; }
 
@@ -151,6 +131,33 @@ class Interrupter {
   std::atomic<bool> done_{false};
   std::thread thread_;
 };
+
+TEST(PosixIoTest, WriteAllAndReadAllCarryOnOverShortTransfers) {
+  // A pipe takes far less than a megabyte at once, so the reader sees short
+  // counts. A blocking write of it returns short only when a signal comes
+  // after some bytes went through: the writer is interrupted while the
+  // reader has not started yet.
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  UniqueFd reader(ends[0]);
+  UniqueFd writer(ends[1]);
+  const std::string sent = Pattern(1 << 20);
+  signalsCaught = 0;
+  std::thread writing([&] {
+    Interrupter interrupter;
+    EXPECT_TRUE(WriteAll(writer.Get(), sent));
+    writer.Reset();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::string received(sent.size() + 10, '\0');
+  EXPECT_EQ(ReadAll(reader.Get(), received), static_cast<ssize_t>(sent.size()));
+  writing.join();
+  EXPECT_GT(signalsCaught, 0) << "the write was interrupted while it waited";
+  received.resize(sent.size());
+  EXPECT_TRUE(received == sent);
+
+  EXPECT_FALSE(WriteAll(reader.Get(), "x")) << "a descriptor open only for reading";
+}
 
 TEST(PosixIoTest, SignalsDoNotCutReadsOrWaitsShort) {
   int ends[2];
