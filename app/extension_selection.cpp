@@ -31,14 +31,6 @@ std::optional<std::string_view> NameExtension(std::string_view name) {
   return name.substr(dot + 1);
 }
 
-bool SameUpperCase(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (platform::AsciiUpper(text[i]) != upper[i]) return false;
-  }
-  return true;
-}
-
 void SearchApplication::LoadExtensionKeys() {
   const int length = platform::GetProfileString(
       "Extensions", std::nullopt, "", std::span<char>(ExtensionKeys.data(), ExtensionKeysReadSize));
@@ -78,7 +70,7 @@ bool MainWindow::ExtensionWanted(std::string_view name) {
   // The ticks are read at every call: the user may change them between two Finds.
   for (int n = 1; n <= ExtensionCount; ++n) {
     if (ExtensionBoxes[n]->GetCheck() == platform::BF_CHECKED &&
-        SameUpperCase(*extension, ExtensionTable[n])) {
+        platform::EqualIgnoringAsciiCase(*extension, ExtensionTable[n])) {
       return true;
     }
   }

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "platform/core/directory_search.h"
 #include "platform/core/drives.h"
+#include "platform/core/file_attributes.h"
 #include "search/search_state.h"
 
 std::array<std::unique_ptr<char[]>, MaxFound> FoundFiles;
@@ -16,11 +17,6 @@ namespace {
 
 // Every kind of entry: read-only, hidden, system, label, directory, archive.
 constexpr unsigned AllEntries = 0x3F;
-// Entries that the contents search never opens: directories, labels, system
-// entries (on this host FIFOs, sockets, devices and links to directories).
-constexpr unsigned NotContentsCandidate =
-    platform::FA_DIREC | platform::FA_LABEL | platform::FA_SYSTEM;
-
 // How the latest ScanDirectory call ended, read by the level that called it
 // right after the call returns: whether it made its directory current (and
 // left it current), so that the caller knows whether ".." brings it back.
@@ -62,11 +58,11 @@ void MainWindow::ScanDirectory(std::span<char> dir, std::string_view text) {
        status = platform::FindNext(entry)) {
     const std::string_view name = entry.name;
 
-    const bool isCandidate = FoundCount < MaxFound &&
-                             (NameMode ? (entry.attributes & platform::FA_DIREC) == 0
-                                       : (entry.attributes & NotContentsCandidate) == 0) &&
-                             ExtensionWanted(name) &&
-                             (NameMode ? NameMatches(name, text) : ContentsMatch(name, text));
+    const bool isCandidate =
+        FoundCount < MaxFound &&
+        (NameMode ? (entry.attributes & platform::FA_DIREC) == 0
+                  : (entry.attributes & platform::NotContentsCandidate) == 0) &&
+        ExtensionWanted(name) && (NameMode ? NameMatches(name, text) : ContentsMatch(name, text));
     if (isCandidate && platform::ExpandPath(name, dir)) {
       const std::string_view path = BufferText(dir);
       std::unique_ptr<char[]> copy(new (std::nothrow) char[path.size() + 1]);

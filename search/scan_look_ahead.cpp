@@ -5,6 +5,7 @@
 
 #include "app/extension_match.h"
 #include "app/main_window.h"
+#include "platform/core/ascii.h"
 #include "platform/core/windows_constants.h"
 #include "search/search_state.h"
 #include "search/text_matching.h"
@@ -17,7 +18,7 @@ bool HasWantedExtension(std::string_view name, const std::vector<std::string>& w
   const std::optional<std::string_view> extension = NameExtension(name);
   if (!extension) return false;
   for (const std::string& offered : wanted) {
-    if (SameUpperCase(*extension, offered)) return true;
+    if (platform::EqualIgnoringAsciiCase(*extension, offered)) return true;
   }
   return false;
 }

@@ -30,8 +30,6 @@ unsigned char UpperByte(unsigned char c) {
 constexpr std::size_t BlockSize = 1024;
 // Blocks read before each search.
 constexpr int BlocksAtOnce = 4;
-// The most bytes carried from one search to the next: a text is at most 255.
-constexpr std::size_t MaxCarried = 256;
 
 void AnnounceHit() {
   if (BeepWhenFound) platform::MessageBeep(0);
@@ -201,8 +199,9 @@ bool MainWindow::ContentsMatch(std::string_view name, std::string_view text) {
   const ContentsPattern& pattern = PatternOf(text);
   // The last bytes searched are searched again in front of the next blocks,
   // so that a text across two blocks is found.
-  const std::size_t overlap = std::min(text.empty() ? 0 : text.size() - 1, MaxCarried);
-  std::array<unsigned char, MaxCarried + BlockSize * BlocksAtOnce> buffer;
+  const std::size_t overlap =
+      std::min(text.empty() ? 0 : text.size() - 1, platform::MaxContentsOverlap);
+  std::array<unsigned char, platform::MaxContentsOverlap + BlockSize * BlocksAtOnce> buffer;
   std::size_t carried = 0;
   for (;;) {
     // Read the next blocks; the end of the file, a failed read, or a file

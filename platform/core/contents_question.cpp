@@ -28,7 +28,10 @@ UniqueFd OpenCandidate(int directoryFd, const char* name, unsigned char type, Vi
     return {};
   }
   UniqueFd file(openat(directoryFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file.IsOpen()) return {};
+  if (!file.IsOpen()) {
+    *size = -1;
+    return {};
+  }
   if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
       mounts.IsVirtualDevice(status.st_dev)) {
     return {};

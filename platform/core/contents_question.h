@@ -12,15 +12,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/file_reader.h"
 #include "platform/core/posix_io.h"
 
 namespace platform {
 
 class VirtualMounts;
 
-// The file reader's chunk, and the most bytes a question may carry over
-// from one chunk to the next.
-inline constexpr std::size_t ContentsChunkSize = 65536;
+// The file reader's chunk, so that a worker sees the bytes of a growing file
+// the scan would see, and the most bytes a question may carry over from one
+// chunk to the next.
+inline constexpr std::size_t ContentsChunkSize = FileReaderChunkSize;
 inline constexpr std::size_t MaxContentsOverlap = 256;
 
 // Every member may be called from several threads at once, and none touches
@@ -46,9 +48,11 @@ enum class PreparedAnswer { Unknown, Holds, Lacks };
 // The file `name` of the directory `directoryFd`, listed with the DT_*
 // `type`, opened as the file reader would open it (a file swapped for a FIFO
 // since its listing is never waited on), with its size; empty when it is no
-// regular file or lies on a virtual file system, which never holds the text.
-// The first bytes are asked of the disk at once, so that the reads of a
-// worker's next files are under way while it reads this one.
+// regular file or lies on a virtual file system, which never holds the text,
+// and empty with a size of -1 when it could not be opened (out of
+// descriptors, say): then only the file reader itself can tell. The first
+// bytes are asked of the disk at once, so that the reads of a worker's next
+// files are under way while it reads this one.
 UniqueFd OpenCandidate(int directoryFd, const char* name, unsigned char type, VirtualMounts& mounts,
                        std::int64_t* size);
 

@@ -107,11 +107,18 @@ bool Deliver(FindRecord& record, std::string_view name, unsigned attributes) {
   return true;
 }
 
-void NoteListedFile(const DirectoryStream& stream, std::string_view name, unsigned char type) {
-  if (stream.directoryId == 0 || type != DT_REG) return;
-  ListedFile& latest = LatestListedFile();
-  latest.directoryId = stream.directoryId;
-  latest.name.assign(name);
+// What a listing of the current directory tells of the entry it delivered:
+// a regular file for the file reader's first look, a directory for the
+// scan's one-name descent.
+void NoteDelivered(const DirectoryStream& stream, std::string_view name, unsigned attributes,
+                   unsigned char type) {
+  if (stream.directoryId == 0) return;
+  if (type == DT_REG) {
+    ListedFile& latest = LatestListedFile();
+    latest.directoryId = stream.directoryId;
+    latest.name.assign(name);
+  }
+  if ((attributes & FA_DIREC) != 0) NoteListedDirectory(stream.directoryId, name);
 }
 
 // Stats the record's entry once; the attribute gains FA_RDONLY then.
@@ -179,17 +186,23 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (IsSeparator(pattern[i]) || (i == 1 && pattern[i] == ':')) nameStart = i + 1;
   }
-  if (nameStart == 0 && (pattern == "*.*" || pattern == "*")) {
+  const std::string_view namePattern = pattern.substr(nameStart);
+  const bool matchesAll = namePattern == "*.*" || namePattern == "*";
+  // What every search sets up alike, the stream's source aside.
+  auto begin = [&](std::size_t dosPathLength) -> DirectoryStream& {
+    record.stream = TakeStream();
+    DirectoryStream& stream = *record.stream;
+    stream.pattern.assign(namePattern);
+    stream.matchesAll = matchesAll;
+    stream.mask = attributeMask;
+    stream.dosPathLength = dosPathLength;
+    stream.dotsPending = dosPathLength > 3 ? 2 : 0;
+    stream.directoryId = nameStart == 0 ? CurrentDirectoryId() : 0;
+    return stream;
+  };
+  if (nameStart == 0 && matchesAll) {
     if (PreparedListing* prepared = TakePreparedListing(CurrentDirectoryId())) {
-      record.stream = TakeStream();
-      DirectoryStream& stream = *record.stream;
-      stream.prepared = prepared;
-      stream.pattern.assign(pattern);
-      stream.matchesAll = true;
-      stream.mask = attributeMask;
-      stream.dosPathLength = CurrentDirectoryLength();
-      stream.dotsPending = stream.dosPathLength > 3 ? 2 : 0;
-      stream.directoryId = CurrentDirectoryId();
+      begin(CurrentDirectoryLength()).prepared = prepared;
       return FindNext(record);
     }
   }
@@ -213,18 +226,11 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
     if (!owned.IsOpen() || mounts.IsVirtualDirectory(owned.Get(), &device, &inode)) return ENOENT;
   }
   const int fd = lent.fd.IsOpen() ? lent.fd.Get() : owned.Get();
-  record.stream = TakeStream();
-  DirectoryStream& stream = *record.stream;
+  DirectoryStream& stream = begin(dosPathLength);
   stream.fd = fd;
   stream.owned = std::move(owned);
   stream.lent = std::move(lent);
   stream.listing.Reset(fd);
-  stream.pattern.assign(pattern.substr(nameStart));
-  stream.matchesAll = stream.pattern == "*.*" || stream.pattern == "*";
-  stream.mask = attributeMask;
-  stream.dosPathLength = dosPathLength;
-  stream.dotsPending = dosPathLength > 3 ? 2 : 0;
-  stream.directoryId = nameStart == 0 ? CurrentDirectoryId() : 0;
   stream.excluded.clear();
   mounts.MountPointsIn(device, inode, &stream.excluded);
   return FindNext(record);
@@ -251,8 +257,7 @@ int FindNext(FindRecord& record) {
       const PreparedListing::Entry& entry = prepared->entries[prepared->next++];
       const std::string_view name = prepared->Name(entry);
       if (Deliver(record, name, entry.attributes)) {
-        NoteListedFile(stream, name, entry.type);
-        if ((entry.attributes & FA_DIREC) != 0) NoteListedDirectory(stream.directoryId, name);
+        NoteDelivered(stream, name, entry.attributes, entry.type);
         return 0;
       }
     }
@@ -263,17 +268,12 @@ int FindNext(FindRecord& record) {
   DirectoryListing::Entry entry;
   while (stream.listing.Next(&entry)) {
     std::string_view name = entry.name;
-    if (name == "." || name == "..") continue;
-    if (!CanBeNamed(name)) continue;
-    if (ChildPathLength(stream.dosPathLength, name.size()) > MaxPathLength) continue;
+    if (!IsDeliverableName(stream.dosPathLength, name)) continue;
     if (!stream.matchesAll && !MatchesPattern(name, stream.pattern)) continue;
     unsigned attributes = 0;
     if (!EntryAttributes(stream.fd, name, entry.type, stream.excluded, &attributes)) continue;
-    if (name.front() == '.') attributes |= FA_HIDDEN;
     if (Deliver(record, name, attributes)) {
-      NoteListedFile(stream, name, entry.type);
-      if (stream.directoryId != 0 && (attributes & FA_DIREC) != 0)
-        NoteListedDirectory(stream.directoryId, name);
+      NoteDelivered(stream, name, attributes, entry.type);
       return 0;
     }
   }

@@ -11,15 +11,19 @@
 
 namespace platform {
 
-bool CanBeNamed(std::string_view name) {
+bool IsDeliverableName(std::size_t dosPathLength, std::string_view name) {
+  if (name == "." || name == "..") return false;
+  if (ChildPathLength(dosPathLength, name.size()) > MaxPathLength) return false;
   for (char c : name) {
     if (static_cast<unsigned char>(c) < 0x20 || c == '\\') return false;
   }
   return DriveLetterOf(name) == 0;
 }
 
-bool EntryAttributes(int fd, std::string_view name, unsigned char type,
-                     const std::vector<std::string>& excluded, unsigned* attributes) {
+namespace {
+
+bool TypeAttributes(int fd, std::string_view name, unsigned char type,
+                    const std::vector<std::string>& excluded, unsigned* attributes) {
   const char* path = name.data();
   struct stat status;
   if (type == DT_UNKNOWN) {
@@ -56,6 +60,15 @@ bool EntryAttributes(int fd, std::string_view name, unsigned char type,
       *attributes = FA_SYSTEM;
       return true;
   }
+}
+
+}  // namespace
+
+bool EntryAttributes(int fd, std::string_view name, unsigned char type,
+                     const std::vector<std::string>& excluded, unsigned* attributes) {
+  if (!TypeAttributes(fd, name, type, excluded, attributes)) return false;
+  if (name.front() == '.') *attributes |= FA_HIDDEN;
+  return true;
 }
 
 }  // namespace platform

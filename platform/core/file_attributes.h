@@ -10,4 +10,9 @@ inline constexpr unsigned FA_LABEL = 0x08;
 inline constexpr unsigned FA_DIREC = 0x10;
 inline constexpr unsigned FA_ARCH = 0x20;
 
+// Entries that the contents search never opens: directories, labels and
+// system entries (on this host FIFOs, sockets, devices and links to
+// directories).
+inline constexpr unsigned NotContentsCandidate = FA_DIREC | FA_LABEL | FA_SYSTEM;
+
 }  // namespace platform

@@ -20,8 +20,7 @@ namespace {
 
 // The one buffer under every reader; a second reader open at the same time
 // reads straight into its caller's blocks instead.
-constexpr std::size_t ChunkSize = 65536;
-std::array<char, ChunkSize> sharedChunk;
+std::array<char, FileReaderChunkSize> sharedChunk;
 const FileReader* chunkOwner = nullptr;
 
 }  // namespace

@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// The bytes the reader takes from a file at once.
+inline constexpr std::size_t FileReaderChunkSize = 65536;
+
 class FileReader {
  public:
   FileReader() = default;

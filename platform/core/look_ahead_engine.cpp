@@ -31,9 +31,6 @@ constexpr std::size_t LeftBatch = 16;
 // Looks at a job under way before the GUI thread sleeps until it ends.
 constexpr int SpinsBeforeSleep = 200;
 
-// Entries the contents question is never asked of.
-constexpr unsigned NotCandidate = FA_DIREC | FA_LABEL | FA_SYSTEM;
-
 }  // namespace
 
 // A raw listing and a file chunk with room for the bytes carried over from
@@ -43,8 +40,9 @@ struct LookAheadEngine::WorkerBuffers {
   std::array<unsigned char, MaxContentsOverlap + ContentsChunkSize> chunk;
 };
 
-// Kept from search to search, so that a search allocates nothing once the
-// first has run.
+// Kept from search to search, so that the nodes, their listings and the
+// read buffers are not allocated again (the job queues still allocate one
+// element a job).
 struct LookAheadEngine::Storage {
   std::vector<std::unique_ptr<Node>> freeNodes;
   std::vector<std::unique_ptr<WorkerBuffers>> buffers;
@@ -315,17 +313,15 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers,
   child->key = node->key;
   child->key.push_back(job.index);
   child->dosLength = ChildPathLength(node->dosLength, entry.nameLength);
+  // The scan may take the child as soon as it is ready, before its jobs are
+  // queued: it is not waiting for the lock. Until then the child stays
+  // live, whatever retires it meanwhile.
+  child->busy = 1;
   node->children[job.index] = child;
   lock.unlock();
   const bool listed =
       List(*child, node->descriptor, node->listing.names.data() + entry.nameOffset, buffers.raw);
-  if (listed) {
-    // The scan may take the child as soon as it is ready, before its jobs
-    // are queued: it is not waiting for the lock. Until then the child
-    // stays live, whatever retires it meanwhile.
-    ++child->busy;
-    Finish(node->states[job.index], State::Ready);
-  }
+  if (listed) Finish(node->states[job.index], State::Ready);
   lock.lock();
   if (listed) {
     liveEntries_ += child->listing.entries.size();
@@ -362,12 +358,18 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers,
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
-    const std::optional<bool> holds =
-        files[i].IsOpen() ? FileHoldsText(*question_, files[i], sizes[i], buffers.chunk, stopping_)
-                          : std::optional<bool>(false);
+    State outcome = State::Lacks;
+    if (files[i].IsOpen()) {
+      const std::optional<bool> holds =
+          FileHoldsText(*question_, files[i], sizes[i], buffers.chunk, stopping_);
+      outcome = !holds ? State::None : *holds ? State::Holds : State::Lacks;
+    } else if (sizes[i] < 0) {
+      // Not opened here: left to the scan, which may open it.
+      outcome = State::None;
+    }
     files[i].Reset();
-    if (holds.value_or(false)) knownHits_.fetch_add(1);
-    Finish(node->states[job.index], !holds ? State::None : *holds ? State::Holds : State::Lacks);
+    if (outcome == State::Holds) knownHits_.fetch_add(1);
+    Finish(node->states[job.index], outcome);
   }
   lock.lock();
   node->busy -= static_cast<int>(jobs.size());
@@ -385,7 +387,7 @@ bool LookAheadEngine::List(Node& node, int parentFd, const char* name, Directory
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
     const PreparedListing::Entry& entry = listing.entries[i];
     if ((entry.attributes & FA_DIREC) != 0 ||
-        (question_ && (entry.attributes & NotCandidate) == 0 &&
+        (question_ && (entry.attributes & NotContentsCandidate) == 0 &&
          question_->isCandidate(listing.Name(entry)))) {
       node.states[i].store(State::Queued, std::memory_order_relaxed);
     }
@@ -450,7 +452,7 @@ void LookAheadEngine::Recycle(Node* node) {
   for (Node* child : node->children) {
     if (child != nullptr && child->parent == node) child->parent = nullptr;
   }
-  liveEntries_ -= std::min(liveEntries_, node->listing.entries.size());
+  liveEntries_ -= node->listing.entries.size();
   Node* last = live_.back();
   live_[node->liveIndex] = last;
   last->liveIndex = node->liveIndex;

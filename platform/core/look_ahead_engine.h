@@ -109,8 +109,8 @@ class LookAheadEngine {
   void Retire(Node* node);
   // A node from storage, live (lock held).
   Node* NewNode();
-  // Returns a node to storage (lock held); its descriptor is closed by the
-  // worker that hands back the batch, outside the lock.
+  // Returns a node to storage (lock held); its descriptor is closed outside
+  // the lock by the next worker to go round its loop, or at the end.
   void Recycle(Node* node);
 
   std::optional<ContentsQuestion> question_;

@@ -41,15 +41,16 @@ bool LookAheadNode::List(int parentFd, const char* name, DirectoryListing& raw,
   DirectoryListing::Entry rawEntry;
   while (raw.Next(&rawEntry)) {
     const std::string_view entryName = rawEntry.name;
-    if (entryName == "." || entryName == "..") continue;
-    if (!CanBeNamed(entryName)) continue;
-    if (ChildPathLength(dosLength, entryName.size()) > MaxPathLength) continue;
+    if (!IsDeliverableName(dosLength, entryName)) continue;
     unsigned attributes = 0;
     if (!EntryAttributes(listedFd, entryName, rawEntry.type, excluded, &attributes)) continue;
-    if (entryName.front() == '.') attributes |= FA_HIDDEN;
     if (listing.entries.size() >= MaxListingEntries ||
         listing.names.size() + entryName.size() + 1 > MaxListingNameBytes) {
-      return false;  // The descriptor is closed when the node is recycled.
+      // Left to the scan; nothing of it counts as held. The descriptor is
+      // closed when the node is recycled.
+      listing.entries.clear();
+      listing.names.clear();
+      return false;
     }
     listing.entries.push_back({static_cast<std::uint32_t>(listing.names.size()),
                                static_cast<std::uint32_t>(entryName.size()), attributes,

@@ -1,7 +1,7 @@
 #pragma once
 // One directory the look-ahead has listed (or is listing): its descriptor,
 // its prepared listing, and the state of each entry's job, kept from one
-// search to the next so that a search allocates nothing once the first ran.
+// search to the next so that its storage is allocated once.
 
 #include <sys/types.h>
 

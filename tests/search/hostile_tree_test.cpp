@@ -7,6 +7,8 @@
 // restart.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -492,25 +494,42 @@ TEST(ChangingTree, FilesChangedBetweenListingAndReadingAreReadAsTheyAreThen) {
   EXPECT_EQ(platform::CurrentDirectory(), "D:\\");
 }
 
+// With workers the directory was listed and opened before the swap; the
+// scan must find that the name no longer leads to it.
 TEST(ChangingTree, ADirectorySwappedForALinkAfterTheListingIsNotEntered) {
-  SearchSession session;
-  ArgumentRecorder recorder(session.program.Root().MakeDirectory("opener"));
-  session.tree.Write("walk/swapped/inside.txt", "");
-  session.tree.Write("walk/kept/kept.txt", "");
-  session.program.Root().Write("outside/secret.txt", "");
-  const std::string outside = session.program.Root() / "outside";
-  const std::string swapped = session.tree / "walk/swapped";
-  TamperingWindow::directoryChanges = {{"D:\\walk\\swapped", [&] {
-                                          std::filesystem::remove_all(swapped);
-                                          ASSERT_EQ(symlink(outside.c_str(), swapped.c_str()), 0);
-                                        }}};
-  ASSERT_NE(StartOn<TamperingApplication>(session, recorder), nullptr);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(std::string("SEEKPAD_THREADS=") + threads);
+    const ScopedEnvironment environment("SEEKPAD_THREADS", threads);
+    SearchSession session;
+    ArgumentRecorder recorder(session.program.Root().MakeDirectory("opener"));
+    session.tree.Write("walk/swapped/inside.txt", "");
+    session.tree.Write("walk/kept/kept.txt", "");
+    session.program.Root().Write("outside/secret.txt", "");
+    const std::string outside = session.program.Root() / "outside";
+    const std::string swapped = session.tree / "walk/swapped";
+    // A worker's opening of the directory, awaited before the swap so that
+    // the scan meets a directory listed ahead of it.
+    const int watcher = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(inotify_add_watch(watcher, swapped.c_str(), IN_OPEN), 0);
+    TamperingWindow::directoryChanges = {{"D:\\walk\\swapped", [&] {
+                                            pollfd opened{watcher, POLLIN, 0};
+                                            if (std::string_view(threads) != "1") {
+                                              EXPECT_EQ(poll(&opened, 1, 10000), 1);
+                                            }
+                                            std::filesystem::remove_all(swapped);
+                                            ASSERT_EQ(symlink(outside.c_str(), swapped.c_str()), 0);
+                                          }}};
+    ASSERT_NE(StartOn<TamperingApplication>(session, recorder), nullptr);
 
-  const FindOutcome found = session.Find("", "D:\\walk", Mode::Names);
-  TamperingWindow::directoryChanges.clear();
-  ASSERT_NE(found.results, nullptr);
-  EXPECT_EQ(driver::ListEntries(*found.results, ResultsListId), Paths{"D:\\walk\\kept\\kept.txt"});
-  EXPECT_EQ(platform::CurrentDirectory(), "D:\\walk");
+    const FindOutcome found = session.Find("", "D:\\walk", Mode::Names);
+    TamperingWindow::directoryChanges.clear();
+    ASSERT_NE(found.results, nullptr);
+    EXPECT_EQ(driver::ListEntries(*found.results, ResultsListId),
+              Paths{"D:\\walk\\kept\\kept.txt"});
+    EXPECT_EQ(platform::CurrentDirectory(), "D:\\walk");
+    close(watcher);
+  }
 }
 
 TEST(ChangingTree, AFileGoneSinceTheSearchIsNotOpenedAndChangesNothing) {

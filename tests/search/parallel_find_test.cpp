@@ -362,19 +362,27 @@ TEST(ParallelFind, OpensOnlyTheFilesTheScanWouldRead) {
   close(watcher);
   // What may be read: the regular files with a .txt name, and the regular
   // files that a link with a .txt name leads to (opened under their own name).
-  std::set<std::string> readable;
+  // Each is read once for every such name that leads to it, at the most.
+  std::map<std::string, std::size_t> readable;
   for (auto it = std::filesystem::recursive_directory_iterator(session.tree / "r");
        it != std::filesystem::recursive_directory_iterator(); ++it) {
     std::error_code error;
     if (IsTxt(it->path().filename().string()) && it->is_regular_file(error)) {
-      readable.insert(std::filesystem::canonical(it->path(), error).string());
+      ++readable[std::filesystem::canonical(it->path(), error).string()];
     }
   }
   ASSERT_FALSE(opened.empty());
+  std::map<std::string, std::size_t> openings;
+  for (const std::string& path : opened) {
+    std::error_code error;
+    ++openings[std::filesystem::canonical(path, error).string()];
+  }
   for (const std::string& path : std::set<std::string>(opened.begin(), opened.end())) {
     SCOPED_TRACE(path);
     std::error_code error;
-    EXPECT_EQ(readable.count(std::filesystem::canonical(path, error).string()), 1u);
+    const std::string file = std::filesystem::canonical(path, error).string();
+    ASSERT_EQ(readable.count(file), 1u);
+    EXPECT_LE(openings[file], readable[file]);
     struct stat status;
     EXPECT_TRUE(lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode));
   }
@@ -441,7 +449,7 @@ TEST(ParallelFind, RunsAsManyWorkersAsAskedWithBoundedDescriptors) {
     }
     done = true;
     sampler.join();
-    EXPECT_GT(mostDescriptors, 0);
+    EXPECT_GT(mostDescriptors, 0) << "the sampler looked at least once";
     EXPECT_LT(mostDescriptors, 600);
     EXPECT_GE(mostThreads - before, row.leastExtra);
     EXPECT_LE(mostThreads - before, row.mostExtra);
@@ -471,7 +479,6 @@ TEST(ParallelFind, RunsAsManyWorkersAsAskedWithBoundedDescriptors) {
 TEST(ParallelFind, ATreeChangingUnderTheWorkersGivesNoStaleEntry) {
   Watchdog watchdog(180);
   SearchSession session;
-  Paths stable;
   for (int i = 0; i < 40; ++i) {
     const std::string name = "s" + std::to_string(i) + "/hit.txt";
     session.tree.Write("t/" + name, std::string(3000, '.') + Needle);
