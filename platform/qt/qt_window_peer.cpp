@@ -208,13 +208,11 @@ void QtWindowPeer::FocusControl(std::size_t index, Qt::FocusReason reason) {
 }
 
 void QtWindowPeer::ShowDefaultButton() {
-  const QtControlPeer* focused = FocusedControl();
-  const bool isPushButtonFocused =
-      focused != nullptr && focused->GetType() == QtControlPeer::Type::PushButton;
-  for (const auto& control : controls_) {
-    if (control->GetType() != QtControlPeer::Type::PushButton) continue;
-    control->ShowAsDefault(isPushButtonFocused ? control.get() == focused
-                                               : control->IsDefaultPushButton());
+  // The button drawn as the default is the one that Enter clicks.
+  const DialogKeyAction enter = EnterAction(NavigationView(), IndexOf(FocusedControl()));
+  const bool clicks = enter.kind == DialogKeyAction::Kind::Click;
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    controls_[i]->ShowAsDefault(clicks && enter.index == i);
   }
 }
 
