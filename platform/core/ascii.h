@@ -24,12 +24,6 @@ inline std::string AsciiUpper(std::string_view text) {
   for (char& c : result) c = AsciiUpper(c);
   return result;
 }
-// A text with its ASCII letters lower-cased.
-inline std::string AsciiLower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = AsciiLower(c);
-  return result;
-}
 // Whether two texts are equal when ASCII letters are folded.
 constexpr bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -38,11 +32,11 @@ constexpr bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
-// Whether `a` orders before `b` when ASCII letters are folded (bytes compared
-// unsigned, a prefix first).
+// Whether `a` orders before `b` when ASCII letters are folded to lower case
+// (so '_' sorts before the letters; bytes compared unsigned, a prefix first).
 constexpr bool LessIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(AsciiUpper(x)) < static_cast<unsigned char>(AsciiUpper(y));
+    return static_cast<unsigned char>(AsciiLower(x)) < static_cast<unsigned char>(AsciiLower(y));
   });
 }
 

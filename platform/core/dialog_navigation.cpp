@@ -25,10 +25,7 @@ DialogKeyAction Command(NavigationControls controls, int id) {
 }  // namespace
 
 std::optional<std::size_t> FirstTabStop(NavigationControls controls) {
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    if ((controls[i].style & WS_TABSTOP) && controls[i].canTakeFocus) return i;
-  }
-  return std::nullopt;
+  return NextTabStop(controls, std::nullopt, Direction::Forward);
 }
 
 std::optional<std::size_t> NextTabStop(NavigationControls controls,

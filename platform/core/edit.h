@@ -24,7 +24,6 @@ class Edit : public Control {
   void SetSelection(int start, int end);
   // EM_REPLACESEL: replaces the selection (inserts at the caret when empty).
   void ReplaceSelection(std::string_view text);
-  int TextLength() const { return textLength_; }
 
  protected:
   // The limit comes from the text length given when the object was bound.

@@ -47,7 +47,6 @@ class ComboBox : public ListControl {
   int GetText(std::span<char> buffer) const;
   std::string GetText() const;
   void SetText(std::string_view text);
-  int TextLength() const { return textLength_; }
 
  protected:
   // The limit comes from the text length given when the object was bound.

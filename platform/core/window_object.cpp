@@ -160,10 +160,6 @@ void WindowObject::AddChild(WindowObject* child) {
 
 void WindowObject::RemoveChild(WindowObject* child) { std::erase(children_, child); }
 
-}  // namespace platform
-
-namespace platform {
-
 void DeliverMessage(WindowObject& target, Message& message) {
   DispatchScope scope;
   target.Dispatch(message);

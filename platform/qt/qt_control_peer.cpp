@@ -7,25 +7,12 @@
 #include <QPalette>
 #include <QString>
 #include <QWidget>
-#include <algorithm>
 
 #include "platform/core/ascii.h"
 #include "platform/core/message.h"
 #include "platform/core/window_object.h"
 
 namespace platform {
-namespace {
-
-// Sorted lists order their entries ignoring the case of ASCII letters, as
-// lower case: '_' sorts before the letters.
-bool SortsBefore(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(AsciiLower(x)) < static_cast<unsigned char>(AsciiLower(y));
-  });
-}
-
-}  // namespace
-
 QtControlPeer::QtControlPeer(QtControlHost& window, const ControlDefinition& definition, Type type)
     : window_(window), definition_(definition), type_(type) {}
 
@@ -150,8 +137,9 @@ void QtControlPeer::Release() {
 int QtControlPeer::AddString(std::string_view text) {
   int index = GetCount();
   if (SortsEntries()) {
+    // Entries sort ignoring the case of ASCII letters, as lower case.
     index = 0;
-    while (index < GetCount() && !SortsBefore(text, *GetString(index))) ++index;
+    while (index < GetCount() && !LessIgnoringAsciiCase(text, *GetString(index))) ++index;
   }
   return InsertString(text, index);
 }

@@ -40,7 +40,8 @@ class QtControlHost {
   // Auto radio buttons: checks one and unchecks the other radio buttons of its group.
   virtual void CheckRadioInGroup(QtControlPeer& radio) = 0;
   // The focus moved: the push button that Enter would click (the focused
-  // push button, else the template's default one) is drawn as the default.
+  // push button, else the first default one that can take the focus) is
+  // drawn as the default.
   virtual void ShowDefaultButton() = 0;
 
  protected:

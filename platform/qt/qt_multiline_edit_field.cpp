@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 
 #include "platform/core/windows_constants.h"
 
@@ -97,7 +98,9 @@ bool QtMultilineEditField::FilterEvent(QObject* watched, QEvent* event, bool /*i
     return false;
   }
   const QTextCursor cursor = text_->textCursor();
-  const qsizetype selected = ProgramBytes(cursor.selectedText(), Lines::Many);
+  // Measured in the form of the whole text: selectedText() would give each
+  // line break as U+2029, three bytes instead of CR LF's two.
+  const qsizetype selected = ProgramBytes(cursor.selection().toPlainText(), Lines::Many);
   const qsizetype now = static_cast<qsizetype>(GetText().size());
   const qsizetype added = isLineBreak ? 2 : typed.size();
   return now - selected + added > Limit();

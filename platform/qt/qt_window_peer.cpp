@@ -80,8 +80,8 @@ void QtDialogWidget::changeEvent(QEvent* event) {
 
 QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTemplate,
                            const WindowClass* windowClass, QtWindowPeer* owner)
-    : object_(&object), template_(dialogTemplate), widget_(new QtDialogWidget(this)) {
-  const std::uint32_t style = template_.style;
+    : object_(&object), widget_(new QtDialogWidget(this)) {
+  const std::uint32_t style = dialogTemplate.style;
   MarkTopLevelForAccessibility(*widget_, (style & DS_MODALFRAME) != 0);
   // X11 keeps the transient parent of dialog-type windows only: every owned
   // window is one, so that the window manager holds it in front of its owner.
@@ -98,8 +98,8 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
   if (hasMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
   widget_->setWindowFlags(flags);
 
-  const PixelRect rect =
-      DialogRectToPixels(template_.x, template_.y, template_.width, template_.height);
+  const PixelRect rect = DialogRectToPixels(dialogTemplate.x, dialogTemplate.y,
+                                            dialogTemplate.width, dialogTemplate.height);
   QPoint origin(rect.x, rect.y);
   // An owned window's position counts from its owner's client area.
   if (owner != nullptr && (style & DS_ABSALIGN) == 0) {
@@ -116,7 +116,7 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
 
   if (windowClass != nullptr && windowClass->icon)
     widget_->setWindowIcon(ToQIcon(windowClass->icon));
-  SetText(template_.caption);
+  SetText(dialogTemplate.caption);
 
   widget_->winId();
   if (owner != nullptr && widget_->windowHandle() != nullptr &&
@@ -125,14 +125,14 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
   }
   SetFrameHints(*widget_, hasCaption, hasSystemMenu, hasMinimizeBox);
 
-  for (const ControlTemplate& control : template_.controls) {
+  for (const ControlTemplate& control : dialogTemplate.controls) {
     ControlDefinition definition{
         control.id, control.className, control.style, control.text,
         DialogRectToPixels(control.x, control.y, control.width, control.height)};
     AddControl(definition);
   }
   for (const auto& control : controls_) {
-    NameForAccessibility(*control->Widget(), template_.name, control->Id());
+    NameForAccessibility(*control->Widget(), dialogTemplate.name, control->Id());
   }
   ShowDefaultButton();
   Windows().push_back(this);
@@ -208,13 +208,11 @@ void QtWindowPeer::FocusControl(std::size_t index, Qt::FocusReason reason) {
 }
 
 void QtWindowPeer::ShowDefaultButton() {
-  const QtControlPeer* focused = FocusedControl();
-  const bool isPushButtonFocused =
-      focused != nullptr && focused->GetType() == QtControlPeer::Type::PushButton;
-  for (const auto& control : controls_) {
-    if (control->GetType() != QtControlPeer::Type::PushButton) continue;
-    control->ShowAsDefault(isPushButtonFocused ? control.get() == focused
-                                               : control->IsDefaultPushButton());
+  // The button drawn as the default is the one that Enter clicks.
+  const DialogKeyAction enter = EnterAction(NavigationView(), IndexOf(FocusedControl()));
+  const bool clicks = enter.kind == DialogKeyAction::Kind::Click;
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    controls_[i]->ShowAsDefault(clicks && enter.index == i);
   }
 }
 

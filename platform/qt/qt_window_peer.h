@@ -39,7 +39,7 @@ class QtDialogWidget : public QWidget {
 class QtWindowPeer : public WindowPeer, public QtControlHost {
  public:
   // Makes the widget and the template's controls; `owner` is the owner's
-  // widget (null for none).
+  // peer (null for none).
   QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTemplate,
                const WindowClass* windowClass, QtWindowPeer* owner);
   ~QtWindowPeer() override;
@@ -51,7 +51,6 @@ class QtWindowPeer : public WindowPeer, public QtControlHost {
 
   WindowObject* Object() const { return object_; }
   QtDialogWidget* Widget() const { return widget_; }
-  const DialogTemplate& Template() const { return template_; }
   const std::vector<std::unique_ptr<QtControlPeer>>& Controls() const { return controls_; }
   QtControlPeer* ControlWithId(int id) const;
   // The control that a widget belongs to (a combo box for its edit field), or null.
@@ -95,11 +94,9 @@ class QtWindowPeer : public WindowPeer, public QtControlHost {
   void ShowOwnedWindows();
 
   WindowObject* object_;
-  DialogTemplate template_;
   QtDialogWidget* widget_;
   std::vector<std::unique_ptr<QtControlPeer>> controls_;
   std::string caption_;
-  QString shownCaption_;
   QEventLoop* modalLoop_ = nullptr;
   bool wasMinimized_ = false;
   // Owned windows that minimising hid, shown again on restore.

@@ -190,7 +190,8 @@ TEST_F(ControlsTest, PastedAndDroppedTextIsCutToTheLimit) {
   EXPECT_LT(typed.size(), wide.size());
 }
 
-// Enter in a multi-line edit breaks the line only while CR LF still fits.
+// Enter in a multi-line edit breaks the line only while CR LF still fits,
+// and a selected line break counts those two bytes too.
 TEST_F(ControlsTest, ALineBreakTypedIntoAMultilineEditCountsTwoBytes) {
   auto* window = new TestWindow(nullptr, "NOTES", log_, "TestOwned");
   auto* notes = new platform::Edit(window, TextField, 6);
@@ -204,6 +205,30 @@ TEST_F(ControlsTest, ALineBreakTypedIntoAMultilineEditCountsTwoBytes) {
   driver::Type(*window, TextField, "x");
   EXPECT_EQ(notes->GetText(), "abc\r\n");
   window->Destroy();
+  driver::ProcessEvents();
+
+  // A selected line break frees its two bytes for what is typed over it.
+  struct Case {
+    const char* typed;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"\xc3\xa9",
+       "a\xc3\xa9"
+       "bcd"},                       // Two bytes for two: it fits.
+      {"\xe2\x82\xac", "a\r\nbcd"},  // Three bytes for two: refused, the break stays.
+  };
+  auto* full = new TestWindow(nullptr, "NOTES", log_, "TestOwned");
+  auto* field = new platform::Edit(full, TextField, 7);
+  ASSERT_EQ(application_->MakeWindow(full), full);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    field->SetText("a\r\nbcd");  // At the limit of six bytes.
+    field->SetSelection(1, 3);
+    driver::Type(*full, TextField, c.typed);
+    EXPECT_EQ(field->GetText(), c.expected);
+  }
+  full->Destroy();
 }
 
 TEST_F(ControlsTest, SelectionAndReplacementCountBytes) {

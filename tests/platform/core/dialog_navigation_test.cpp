@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/windows_constants.h"
@@ -183,19 +184,23 @@ TEST(DialogNavigation, ChoosingARadioButtonUnchecksTheOtherRadioButtonsOfItsGrou
   const std::vector<NavigationControl> controls = {
       Radio(1, Group), Control(2, 0), Radio(3, 0, false), Radio(4, Group), Radio(5, 0),
   };
-  const std::vector<CheckChange> changes = platform::ChooseRadioButton(controls, 2);
-  ASSERT_EQ(changes.size(), 2u);
-  EXPECT_EQ(changes[0].index, 0u);
-  EXPECT_EQ(changes[0].state, platform::BF_UNCHECKED);
-  EXPECT_EQ(changes[1].index, 2u);
-  EXPECT_EQ(changes[1].state, platform::BF_CHECKED);
-
-  const std::vector<CheckChange> second = platform::ChooseRadioButton(controls, 4);
-  ASSERT_EQ(second.size(), 2u);
-  EXPECT_EQ(second[0].index, 3u);
-  EXPECT_EQ(second[0].state, platform::BF_UNCHECKED);
-  EXPECT_EQ(second[1].index, 4u);
-  EXPECT_EQ(second[1].state, platform::BF_CHECKED);
+  using Changes = std::vector<std::pair<std::size_t, int>>;
+  struct Row {
+    std::size_t chosen;
+    Changes expected;  // (index, state) of every change, in order.
+  };
+  const Row rows[] = {
+      {2, {{0, platform::BF_UNCHECKED}, {2, platform::BF_CHECKED}}},
+      {4, {{3, platform::BF_UNCHECKED}, {4, platform::BF_CHECKED}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.chosen);
+    Changes changes;
+    for (const CheckChange& change : platform::ChooseRadioButton(controls, row.chosen)) {
+      changes.emplace_back(change.index, change.state);
+    }
+    EXPECT_EQ(changes, row.expected);
+  }
 }
 
 TEST(DialogNavigation, EnterClicksTheFocusedPushButtonElseTheDefaultElseSendsIdOk) {
