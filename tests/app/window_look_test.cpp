@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,17 +141,11 @@ TEST(WindowLook, TheRecentFilesListShowsWholeRowsAboveTheButtons) {
   ASSERT_EQ(driver::ListEntries(*window, RecentFindsId).size(), 10u);
   ASSERT_EQ(driver::SelectedIndex(*window, RecentFindsId), -1);
 
-  const platform::DialogTemplate* main = platform::ProgramResources()->FindDialog("MAIN");
-  ASSERT_NE(main, nullptr);
-  platform::PixelRect area;
-  for (const platform::ControlTemplate& control : main->controls) {
-    if (control.id == RecentFindsId) {
-      area = platform::DialogRectToPixels(control.x, control.y, control.width, control.height);
-    }
-  }
+  const std::optional<platform::PixelRect> area = TemplateControlRect("MAIN", RecentFindsId);
+  ASSERT_TRUE(area.has_value());
   const QImage image = Picture(*window, 0);
   ASSERT_FALSE(image.isNull());
-  const ListRows rows = ReadList(image, area);
+  const ListRows rows = ReadList(image, *area);
   ASSERT_GE(rows.top, 0) << "no top border";
   // Nothing covers the list's bottom border.
   ASSERT_GE(rows.bottom, 0) << "the bottom border is covered or missing";

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
 #include <algorithm>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "app/control_ids.h"
+#include "tests/support/qt_widgets.h"
 #include "tests/support/search_session.h"
 #include "tests/support/xvfb_rerun.h"
 
@@ -204,12 +204,7 @@ TEST(WindowManager, DialogsAndMessageBoxesAreOwnedByTheMainWindowFromTheirFirstM
   // the first turn of the loop brings it.
   bool checked = false;
   driver::Post([&] {
-    QMessageBox* box = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (auto* shown = qobject_cast<QMessageBox*>(top); shown != nullptr && shown->isVisible()) {
-        box = shown;
-      }
-    }
+    QMessageBox* box = ShownMessageBox();
     if (box == nullptr) return;
     checked = true;
     const unsigned long id = static_cast<unsigned long>(box->winId());
