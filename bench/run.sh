@@ -9,8 +9,10 @@
 # files as Seekpad, and Seekpad the files the tree was made with), then times
 # BENCH_RUNS rounds (default 7). A round times Seekpad's Find once and every
 # tool once, one after the other, so that a change in the machine's load falls
-# on all of them alike; the order turns by one from round to round. Prints the medians and the ratios Seekpad/tool, then
-# Seekpad's peak memory for a small and the chosen tree, each in a fresh process.
+# on all of them alike; the order turns by one from round to round. Prints the
+# medians and, on each further row, the ratio "Seekpad/this" (the first
+# Seekpad variant's median over the row's), then Seekpad's peak memory for a
+# small and the chosen tree, each in a fresh process.
 #
 # Seekpad runs with its default threads, and with one (the sequential scan)
 # in the same rounds. Further rounds: a cold cache (the page cache dropped
@@ -92,10 +94,6 @@ now() { date +%s%N; }
 relative() { sed "s|^$root/||" | sort; }  # host paths -> paths inside the tree, sorted
 
 results=()
-# The Seekpad variants timed in a case, each "label|prefix|binary": a label
-# for its row, a command prefix (environment, taskset), the driver binary.
-# The first is the one every ratio is taken against.
-variants=("seekpad|env|./build-bench/seekpad_bench")
 cold=false
 run_case() {  # title mode text expected-kind tool-command...  (each tool command one string)
   local title=$1 mode=$2 text=$3 kind=$4; shift 4
@@ -104,9 +102,12 @@ run_case() {  # title mode text expected-kind tool-command...  (each tool comman
   local rounds=$runs
   $cold && rounds=$cold_runs
 
-  # The bytes of every candidate, then the listings, into the cache.
-  find "$root" -type f -name '*.txt' -exec cat {} + >/dev/null
-  find "$root" >/dev/null
+  # The bytes of every candidate, then the listings, into the cache; a cold
+  # case drops it before every timed command anyway.
+  if ! $cold; then
+    find "$root" -type f -name '*.txt' -exec cat {} + >/dev/null
+    find "$root" >/dev/null
+  fi
 
   # Each Seekpad variant runs alongside, one Find for every line it is sent.
   local -a to=() from=() drivers=() labels=()
@@ -202,6 +203,9 @@ run_case() {  # title mode text expected-kind tool-command...  (each tool comman
 have() { command -v "$1" >/dev/null; }
 
 threads=$(./build-bench/seekpad_bench --threads 2>/dev/null || nproc)
+# The Seekpad variants timed in a case, each "label|prefix|binary": a label
+# for its row, a command prefix (environment, taskset), the driver binary.
+# The first is the one every ratio is taken against.
 variants=("seekpad, $threads threads|env|./build-bench/seekpad_bench"
   "seekpad, SEEKPAD_THREADS=1|env SEEKPAD_THREADS=1|./build-bench/seekpad_bench")
 [ -n "$base_bench" ] && variants+=("seekpad at $baseline (today's scan)|env|$base_bench")
@@ -242,7 +246,6 @@ if have taskset && [ "$(nproc)" -ge 2 ]; then
   two_tools=()
   have rg && two_tools+=("taskset -c 0,1 rg -j2 -l -i -F -uu -g '*.txt' $miss_needle \"\$root\"")
   run_case "Contents search '$miss_needle' on two cores" contents "$miss_needle" none "${two_tools[@]}"
-  variants=("seekpad|env|./build-bench/seekpad_bench")
 fi
 
 peak() {  # root -> peak resident memory in KiB of a fresh process doing one contents search

@@ -7,6 +7,7 @@ source root). Every group of units that reach each other is listed with one
 cycle through it. Usage: check-include-cycles.py [SOURCE_ROOT]
 """
 
+import collections
 import pathlib
 import re
 import sys
@@ -31,10 +32,11 @@ def unit_graph(root):
 
 
 def reachable(graph, start, allowed):
-    """Units of `allowed` reachable from start, each with the unit it was reached from."""
-    parents, todo = {start: None}, [start]
+    """Units of `allowed` reachable from start, each with the unit it was reached from
+    (breadth first, so following the parents back is a shortest path)."""
+    parents, todo = {start: None}, collections.deque([start])
     while todo:
-        unit = todo.pop()
+        unit = todo.popleft()
         for other in sorted(graph[unit]):
             if other in allowed and other not in parents:
                 parents[other] = unit
@@ -45,19 +47,20 @@ def reachable(graph, start, allowed):
 def cyclic_groups(graph):
     """The groups of two or more units that all reach each other, each with one cycle."""
     groups, seen = [], set()
+    reverse = {v: set() for v in graph}
+    for u, edges in graph.items():
+        for v in edges:
+            reverse[v].add(u)
     for unit in sorted(graph):
         if unit in seen:
             continue
         forward = reachable(graph, unit, graph)
-        reverse = {v: set() for v in graph}
-        for u, edges in graph.items():
-            for v in edges:
-                reverse[v].add(u)
         group = set(forward) & set(reachable(reverse, unit, graph))
         seen |= group
         if len(group) < 2:
             continue
-        # A shortest way back to `unit` inside the group closes one cycle.
+        # A shortest path inside the group to a unit that includes `unit`
+        # closes one cycle.
         back = next(v for v in sorted(group) if unit in graph[v])
         parents = reachable(graph, unit, group)
         cycle = [unit]

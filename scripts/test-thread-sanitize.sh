@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEEKPAD_WERROR=ON \
   -DSEEKPAD_THREAD_SANITIZE=ON >/dev/null
-cmake --build build-tsan --target test_search seekpad
+cmake --build build-tsan --target test_search
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 QT_QPA_PLATFORM=offscreen LC_ALL=C TZ=UTC ./build-tsan/tests/test_search

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +17,7 @@
 
 #include "app/control_ids.h"
 #include "app/program_state.h"
+#include "tests/support/qt_widgets.h"
 #include "tests/support/search_session.h"
 
 namespace driver = platform::TestDriver;
@@ -148,13 +148,7 @@ TEST_F(AccessibilityTest, WindowsAreFramesAndDialogsNamedByTheirCaptions) {
 
   // Read while the box shows; the driver's answer comes after.
   driver::Post([&] {
-    // The box is modal to its owner only: Qt has no modal widget to name it.
-    QMessageBox* box = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (auto* shown = qobject_cast<QMessageBox*>(top); shown != nullptr && shown->isVisible()) {
-        box = shown;
-      }
-    }
+    QMessageBox* box = ShownMessageBox();
     readings.push_back(ReadingOf("message box", QAccessible::queryAccessibleInterface(box)));
   });
   window->SearchTextEdit->SetText("nowhere to be found");

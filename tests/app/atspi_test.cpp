@@ -8,8 +8,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/search_session.h"
 #include "tests/support/temp_dir.h"
@@ -41,31 +40,10 @@ using Clock = std::chrono::steady_clock;
 class Child {
  public:
   Child(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-    // Everything is made before the fork: the child may only call what is
-    // safe in a copy of a threaded process.
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.data()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.data()));
-    envp.push_back(nullptr);
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) return;
-    const int nowhere = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (getppid() != parent) _exit(127);
-      dup2(nowhere, STDIN_FILENO);
-      dup2(output[1], STDOUT_FILENO);
-      dup2(output[1], STDERR_FILENO);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    if (nowhere >= 0) close(nowhere);
+    pid_ = SpawnChild(arguments.front(), arguments, environment,
+                      {.output = output[1], .ownGroup = true});
     close(output[1]);
     output_ = output[0];
     if (pid_ < 0) Close();
@@ -115,15 +93,7 @@ class Child {
   }
 
   // Ends the program and its group: politely, then for good after five seconds.
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
-    if (!Wait(std::chrono::seconds(5))) {
-      kill(-pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
+  void Stop() { StopChild(pid_, true); }
 
  private:
   bool ReadMore(Clock::time_point deadline) {
@@ -156,17 +126,6 @@ class Child {
   std::string read_;
 };
 
-// The full path of a program on the PATH, or empty.
-std::string OnPath(const std::string& name) {
-  std::istringstream directories(getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin");
-  std::string directory;
-  while (std::getline(directories, directory, ':')) {
-    const std::string candidate = directory + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 // The lines of the reader's output that begin with `key: `, without it.
 std::vector<std::string> Values(const std::string& output, const std::string& key) {
   std::vector<std::string> values;
@@ -180,7 +139,7 @@ std::vector<std::string> Values(const std::string& output, const std::string& ke
 
 TEST(AccessibilityBus, TheResultsWindowReadsBackItsEntriesInOrder) {
   if (!HaveCommand("Xvfb")) GTEST_SKIP() << "Xvfb is missing (scripts/setup.sh installs it)";
-  const std::string dbus = OnPath("dbus-daemon");
+  const std::string dbus = FindOnPath("dbus-daemon");
   if (dbus.empty()) GTEST_SKIP() << "no session bus: dbus-daemon is missing";
 
   // The world of the program: drive C: with the files, its Windows directory.

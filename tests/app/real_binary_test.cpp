@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "app/control_ids.h"
-#include "platform/core/dialog_template.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
@@ -22,19 +22,10 @@ TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
     GTEST_SKIP() << "Xvfb or xdotool is missing (scripts/setup.sh installs both)";
   }
   // Where "Cancel" lies in the main window, from the shipped template.
-  const platform::ResourceSet* resources = platform::ProgramResources();
-  ASSERT_NE(resources, nullptr);
-  const platform::DialogTemplate* main = resources->FindDialog("MAIN");
-  ASSERT_NE(main, nullptr);
-  const platform::ControlTemplate* cancel = nullptr;
-  for (const platform::ControlTemplate& control : main->controls) {
-    if (control.id == CancelButtonId) cancel = &control;
-  }
-  ASSERT_NE(cancel, nullptr);
-  const platform::PixelRect button =
-      platform::DialogRectToPixels(cancel->x, cancel->y, cancel->width, cancel->height);
-  const int clickX = button.x + button.width / 2;
-  const int clickY = button.y + button.height / 2;
+  const std::optional<platform::PixelRect> button = TemplateControlRect("MAIN", CancelButtonId);
+  ASSERT_TRUE(button.has_value());
+  const int clickX = button->x + button->width / 2;
+  const int clickY = button->y + button->height / 2;
 
   // A fresh machine: an empty home directory and the default drive map and
   // Windows directory.

@@ -1,56 +1,63 @@
-// Text fields as the originals had them: no context menu in any of them,
-// and a field filled with a text wider than itself shows the text's start.
-// The right-click and the reading of what a field shows go to the widgets
-// under the controls' rectangles, as the window system would deliver them.
+// Text fields: no context menu in any of them, and a field filled with a
+// text wider than itself shows the text's start. The right-click and the
+// reading of what a field shows go to the widgets under the controls'
+// rectangles, as the window system would deliver them.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QPointer>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 #include "app/control_ids.h"
-#include "platform/core/dialog_template.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/qt_widgets.h"
 
 namespace {
 
 namespace driver = platform::TestDriver;
 
-// The widget of a window of the program.
-QWidget* WidgetOf(const platform::WindowObject& window) {
-  const unsigned long id = driver::NativeWindowId(window);
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (static_cast<unsigned long>(top->winId()) == id) return top;
-  }
-  return nullptr;
-}
-
 // A point inside a control of a template, in its window's coordinates: a
 // few pixels into its top line, where a drop-down combo box has its field.
-QPoint InsideControl(const char* templateName, int controlId) {
-  const platform::DialogTemplate* dialog = platform::ProgramResources()->FindDialog(templateName);
-  if (dialog == nullptr) return {};
-  for (const platform::ControlTemplate& control : dialog->controls) {
-    if (control.id != controlId) continue;
-    const platform::PixelRect rect =
-        platform::DialogRectToPixels(control.x, control.y, control.width, control.height);
-    return {rect.x + rect.width / 2, rect.y + 6};
+// Fails the test when the template has no such control.
+std::optional<QPoint> InsideControl(const char* templateName, int controlId) {
+  const std::optional<platform::PixelRect> rect = TemplateControlRect(templateName, controlId);
+  if (!rect) {
+    ADD_FAILURE() << templateName << " has no control " << controlId;
+    return std::nullopt;
   }
-  return {};
+  return QPoint(rect->x + rect->width / 2, rect->y + 6);
 }
 
-// Right-clicks a point of a window; true when a context menu opened (it is
-// closed again at once).
-bool RightClickOpensMenu(const platform::WindowObject& window, QPoint point) {
+// Whether a widget is a one-line field or the viewport of a multi-line one.
+bool IsTextField(const QWidget* widget) {
+  if (qobject_cast<const QLineEdit*>(widget) != nullptr) return true;
+  const auto* text = qobject_cast<const QPlainTextEdit*>(widget->parentWidget());
+  return text != nullptr && text->viewport() == widget;
+}
+
+// Right-clicks a point of a window, which must lie on a text field; whether a
+// context menu opened (it is closed again at once). Fails the test, with
+// nullopt, when there is no text field to click.
+std::optional<bool> RightClickOpensMenu(const platform::WindowObject& window,
+                                        std::optional<QPoint> point) {
+  if (!point) return std::nullopt;
   QWidget* top = WidgetOf(window);
-  if (top == nullptr) return false;
-  QWidget* target = top->childAt(point);
-  if (target == nullptr) return false;
+  if (top == nullptr) {
+    ADD_FAILURE() << "the window has no widget";
+    return std::nullopt;
+  }
+  QWidget* target = top->childAt(*point);
+  if (target == nullptr || !IsTextField(target)) {
+    ADD_FAILURE() << "no text field at " << point->x() << "," << point->y() << ": "
+                  << (target != nullptr ? target->metaObject()->className() : "nothing");
+    return std::nullopt;
+  }
   bool opened = false;
   // A menu runs a loop of its own; this comes from inside it.
   QTimer::singleShot(0, [&opened] {
@@ -59,8 +66,8 @@ bool RightClickOpensMenu(const platform::WindowObject& window, QPoint point) {
       popup->close();
     }
   });
-  QContextMenuEvent event(QContextMenuEvent::Mouse, target->mapFrom(top, point),
-                          top->mapToGlobal(point));
+  QContextMenuEvent event(QContextMenuEvent::Mouse, target->mapFrom(top, *point),
+                          top->mapToGlobal(*point));
   QApplication::sendEvent(target, &event);
   driver::ProcessEvents();
   return opened;
@@ -73,12 +80,12 @@ TEST(TextFields, NoFieldOpensAContextMenu) {
   for (int id : {SearchTextId, DirectoryComboId}) {
     SCOPED_TRACE(id);
     ASSERT_NE(WidgetOf(*window), nullptr);
-    EXPECT_FALSE(RightClickOpensMenu(*window, InsideControl("MAIN", id)));
+    EXPECT_EQ(RightClickOpensMenu(*window, InsideControl("MAIN", id)), false);
   }
   bool ran = false;
   driver::WhenModal([&](platform::WindowObject& about) {
     ran = true;
-    EXPECT_FALSE(RightClickOpensMenu(about, InsideControl("ABOUTDIALOG", AboutTextId)));
+    EXPECT_EQ(RightClickOpensMenu(about, InsideControl("ABOUTDIALOG", AboutTextId)), false);
     driver::Click(about, AboutOkId);
   });
   driver::Click(*window, AboutButtonId);
@@ -102,8 +109,9 @@ TEST(TextFields, AFieldFilledWithAWiderTextShowsItsStart) {
   // The character at a field's left edge: the text's first when it shows its start.
   auto firstShown = [&](int id) {
     QWidget* top = WidgetOf(*window);
-    auto* field = top != nullptr ? qobject_cast<QLineEdit*>(top->childAt(InsideControl("MAIN", id)))
-                                 : nullptr;
+    const std::optional<QPoint> point = InsideControl("MAIN", id);
+    auto* field =
+        top != nullptr && point ? qobject_cast<QLineEdit*>(top->childAt(*point)) : nullptr;
     if (field == nullptr) return -1;
     // The field works out what it shows as it paints.
     field->repaint();

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,10 +32,11 @@ QImage Picture(const platform::WindowObject& window, int controlId) {
   return QImage(QString::fromStdString(path));
 }
 
-// Whether the outermost ring of pixels of a control's picture is dark all round.
-bool HasDarkFrame(const platform::WindowObject& window, int controlId) {
+// Whether the outermost ring of pixels of a control's picture is dark all
+// round; nullopt when no picture could be taken.
+std::optional<bool> HasDarkFrame(const platform::WindowObject& window, int controlId) {
   const QImage image = Picture(window, controlId);
-  if (image.isNull()) return false;
+  if (image.isNull()) return std::nullopt;
   for (int x = 0; x < image.width(); ++x) {
     if (!IsDark(image, x, 0) || !IsDark(image, x, image.height() - 1)) return false;
   }
@@ -54,15 +56,15 @@ TEST(WindowLook, TheDefaultPushButtonHasADarkFrameThatFollowsTheFocus) {
   ASSERT_NE(results, nullptr);
 
   // The results window starts with the focus on its default button, Launch.
-  EXPECT_TRUE(HasDarkFrame(*results, LaunchButtonId));
-  EXPECT_FALSE(HasDarkFrame(*results, ResultsCancelId));
+  EXPECT_EQ(HasDarkFrame(*results, LaunchButtonId), true);
+  EXPECT_EQ(HasDarkFrame(*results, ResultsCancelId), false);
   // A push button with the focus is the default while it has it.
   driver::PressKey(*results, platform::Key::Tab);
   ASSERT_EQ(driver::FocusedControlId(*results), ResultsCancelId);
-  EXPECT_TRUE(HasDarkFrame(*results, ResultsCancelId));
-  EXPECT_FALSE(HasDarkFrame(*results, LaunchButtonId));
+  EXPECT_EQ(HasDarkFrame(*results, ResultsCancelId), true);
+  EXPECT_EQ(HasDarkFrame(*results, LaunchButtonId), false);
   // The main window has no default button.
-  EXPECT_FALSE(HasDarkFrame(*window, AboutButtonId));
+  EXPECT_EQ(HasDarkFrame(*window, AboutButtonId), false);
 
   struct Row {
     const char* label;
@@ -78,7 +80,7 @@ TEST(WindowLook, TheDefaultPushButtonHasADarkFrameThatFollowsTheFocus) {
     driver::WhenModal([&](platform::WindowObject& dialog) {
       ran = true;
       EXPECT_EQ(driver::FocusedControlId(dialog), row.focusedId);
-      EXPECT_TRUE(HasDarkFrame(dialog, row.okId));
+      EXPECT_EQ(HasDarkFrame(dialog, row.okId), true);
       driver::Click(dialog, row.okId);
     });
     driver::Click(*window, row.openerId);
@@ -140,17 +142,11 @@ TEST(WindowLook, TheRecentFilesListShowsWholeRowsAboveTheButtons) {
   ASSERT_EQ(driver::ListEntries(*window, RecentFindsId).size(), 10u);
   ASSERT_EQ(driver::SelectedIndex(*window, RecentFindsId), -1);
 
-  const platform::DialogTemplate* main = platform::ProgramResources()->FindDialog("MAIN");
-  ASSERT_NE(main, nullptr);
-  platform::PixelRect area;
-  for (const platform::ControlTemplate& control : main->controls) {
-    if (control.id == RecentFindsId) {
-      area = platform::DialogRectToPixels(control.x, control.y, control.width, control.height);
-    }
-  }
+  const std::optional<platform::PixelRect> area = TemplateControlRect("MAIN", RecentFindsId);
+  ASSERT_TRUE(area.has_value());
   const QImage image = Picture(*window, 0);
   ASSERT_FALSE(image.isNull());
-  const ListRows rows = ReadList(image, area);
+  const ListRows rows = ReadList(image, *area);
   ASSERT_GE(rows.top, 0) << "no top border";
   // Nothing covers the list's bottom border.
   ASSERT_GE(rows.bottom, 0) << "the bottom border is covered or missing";

@@ -5,23 +5,19 @@
 // in a process of its own on a display of its own.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/control_ids.h"
+#include "tests/support/qt_widgets.h"
 #include "tests/support/search_session.h"
-#include "tests/support/xvfb.h"
+#include "tests/support/xvfb_rerun.h"
 
 namespace {
 
@@ -56,19 +52,6 @@ std::vector<unsigned long> WindowList(unsigned long window, const std::string& n
 bool IsViewable(unsigned long window) {
   return Shell("xwininfo -id " + Hex(window) + " 2>/dev/null").find("IsViewable") !=
          std::string::npos;
-}
-
-// Processes the program's events until the condition holds, for at most
-// `limit` (long enough for a loaded machine and a sanitizer build).
-bool WaitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  do {
-    driver::ProcessEvents();
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
 }
 
 // Whether every one of `windows` lies above `below` in the manager's stacking order.
@@ -117,25 +100,11 @@ void ExpectOwnedBy(unsigned long window, unsigned long owner) {
       << Property(window, "WM_TRANSIENT_FOR");
 }
 
-bool IsInChild() { return getenv("SEEKPAD_WINDOW_MANAGER_CHILD") != nullptr; }
+// The run again under openbox, in a process of its own.
+constexpr const char* Marker = "SEEKPAD_WINDOW_MANAGER_CHILD";
 
-// Runs the current test again in a child process on a new Xvfb with openbox.
 void RunAgainUnderOpenbox() {
-  for (const char* command : {"Xvfb", "openbox", "xprop", "xdotool", "xwininfo"}) {
-    if (!HaveCommand(command)) {
-      GTEST_SKIP() << command << " is missing (scripts/setup.sh installs it)";
-    }
-  }
-  const Xvfb server(Xvfb::WindowManager::Openbox);
-  ASSERT_TRUE(server.IsRunning()) << server.Error();
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string output =
-      server
-          .Run("env QT_QPA_PLATFORM=xcb SEEKPAD_WINDOW_MANAGER_CHILD=1 timeout 240 /proc/" +
-               std::to_string(getpid()) + "/exe --gtest_filter=" + test->test_suite_name() + "." +
-               test->name())
-          .output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+  RunThisTestAgainOnXvfb(Marker, Xvfb::WindowManager::Openbox, {"xprop", "xdotool", "xwininfo"});
 }
 
 // A program with two results windows open, each found by a search of its own.
@@ -157,7 +126,7 @@ struct TwoSearches {
 };
 
 TEST(WindowManager, ResultsWindowsStayInFrontOfTheMainWindowAndNoFrameSizes) {
-  if (!IsInChild()) return RunAgainUnderOpenbox();
+  if (!IsRunAgainOnXvfb(Marker)) return RunAgainUnderOpenbox();
   TwoSearches program;
   ASSERT_NE(program.window, nullptr);
   ASSERT_NE(program.older, nullptr);
@@ -200,7 +169,7 @@ TEST(WindowManager, ResultsWindowsStayInFrontOfTheMainWindowAndNoFrameSizes) {
 }
 
 TEST(WindowManager, DialogsAndMessageBoxesAreOwnedByTheMainWindowFromTheirFirstMapping) {
-  if (!IsInChild()) return RunAgainUnderOpenbox();
+  if (!IsRunAgainOnXvfb(Marker)) return RunAgainUnderOpenbox();
   // Message boxes are not answered here: each stays until the test closes it.
   ProgramFixture program;
   MainWindow* window = program.Start();
@@ -235,12 +204,7 @@ TEST(WindowManager, DialogsAndMessageBoxesAreOwnedByTheMainWindowFromTheirFirstM
   // the first turn of the loop brings it.
   bool checked = false;
   driver::Post([&] {
-    QMessageBox* box = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (auto* shown = qobject_cast<QMessageBox*>(top); shown != nullptr && shown->isVisible()) {
-        box = shown;
-      }
-    }
+    QMessageBox* box = ShownMessageBox();
     if (box == nullptr) return;
     checked = true;
     const unsigned long id = static_cast<unsigned long>(box->winId());

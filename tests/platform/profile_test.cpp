@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,6 +25,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/profile_storage.h"
 #include "platform/core/windows_directory.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/unprivileged.h"
@@ -56,36 +56,6 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
   return names;
 }
 
-// Sets an environment variable for the life of a test and puts back the old value.
-class ScopedEnvironment {
- public:
-  void Set(const char* name, std::optional<std::string> value) {
-    if (saved_.find(name) == saved_.end()) {
-      const char* old = std::getenv(name);
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    ResetDrives();
-    ResetProfiles();
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
-
 class ProfileTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -95,6 +65,12 @@ class ProfileTest : public testing::Test {
     environment_.Set("XDG_CONFIG_HOME", home_ + "/.config");
     environment_.Set("SEEKPAD_WINDIR", windir_);
     environment_.Set("SEEKPAD_DRIVES", "C=" + temp_.Path() + ";Z=/");
+    Reset();
+  }
+
+  // The drives and profiles are loaded again from the environment put back.
+  void TearDown() override {
+    environment_.Restore();
     Reset();
   }
 

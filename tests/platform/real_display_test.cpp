@@ -5,21 +5,18 @@
 // the helper whose own promises are checked last.
 
 #include <errno.h>
-#include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "tests/platform/window_fixture.h"
-#include "tests/support/xvfb.h"
+#include "tests/support/xvfb_rerun.h"
 
 // Xlib's macros (None, Status, Bool) would clash with the names above: it comes last.
 #include <X11/Xatom.h>
@@ -117,15 +114,6 @@ class XServer {
   Display* display_;
 };
 
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 200; ++i) {
-    driver::ProcessEvents();
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return false;
-}
-
 void RunOnTheRealDisplay() {
   XServer server;
   ASSERT_TRUE(server.IsOpen());
@@ -219,27 +207,16 @@ void OpenAnOwnedWindowOverAnother() {
   main->Destroy();
 }
 
-// Runs the current test again, in a process of its own under a new X
-// server, where IsOnTheRealDisplay() holds.
-void RunAgainOnTheRealDisplay() {
-  if (!HaveCommand("Xvfb")) GTEST_SKIP() << "Xvfb is missing (scripts/setup.sh installs it)";
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const XvfbOutcome run = RunUnderXvfb(
-      "env QT_QPA_PLATFORM=xcb SEEKPAD_REAL_DISPLAY_CHILD=1 /proc/" + std::to_string(getpid()) +
-      "/exe --gtest_filter=" + test->test_suite_name() + "." + test->name());
-  EXPECT_TRUE(run.Succeeded()) << run.output;
-  EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
-}
-
-bool IsOnTheRealDisplay() { return getenv("SEEKPAD_REAL_DISPLAY_CHILD") != nullptr; }
+// The run again under an X server of its own, in a process of its own.
+constexpr const char* Marker = "SEEKPAD_REAL_DISPLAY_CHILD";
 
 TEST(RealDisplay, ATemplateWindowShowsItsCaptionAndTheWaitCursor) {
-  if (!IsOnTheRealDisplay()) return RunAgainOnTheRealDisplay();
+  if (!IsRunAgainOnXvfb(Marker)) return RunThisTestAgainOnXvfb(Marker);
   RunOnTheRealDisplay();
 }
 
 TEST(RealDisplay, AWindowOpenedExactlyOverAnOlderOneShowsItsOwnContents) {
-  if (!IsOnTheRealDisplay()) return RunAgainOnTheRealDisplay();
+  if (!IsRunAgainOnXvfb(Marker)) return RunThisTestAgainOnXvfb(Marker);
   OpenAnOwnedWindowOverAnother();
 }
 

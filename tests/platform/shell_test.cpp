@@ -28,6 +28,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/profile.h"
 #include "tests/support/directory_watch.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 
@@ -54,12 +55,13 @@ class ShellTest : public testing::Test {
  protected:
   void SetUp() override {
     root_ = temp_.Path();
-    Save("HOME", temp_.MakeDirectory("home"));
-    Save("SEEKPAD_WINDIR", root_ + "/win");
-    Save("SEEKPAD_DRIVES", "C=" + root_);
-    Save("SEEKPAD_RECORD", root_ + "/record");
-    Save("PATH", root_ + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
-    unsetenv("SEEKPAD_LINGER");
+    environment_.Set("HOME", temp_.MakeDirectory("home"));
+    environment_.Set("SEEKPAD_WINDIR", root_ + "/win");
+    environment_.Set("SEEKPAD_DRIVES", "C=" + root_);
+    environment_.Set("SEEKPAD_RECORD", root_ + "/record");
+    environment_.Set(
+        "PATH", root_ + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    environment_.Set("SEEKPAD_LINGER", std::nullopt);
 
     recorder_ = MakeExecutable("bin/recorder", RecorderScript);
     MakeExecutable("bin/recorder-on-path", RecorderScript);
@@ -88,22 +90,9 @@ class ShellTest : public testing::Test {
 
   void TearDown() override {
     SetShellExecuteOverride({});
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    unsetenv("SEEKPAD_LINGER");
+    environment_.Restore();
     ResetDrives();
     ResetProfiles();
-  }
-
-  void Save(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name, value.c_str(), 1);
   }
 
   std::string MakeExecutable(std::string_view relative, std::string_view contents) {
@@ -137,7 +126,7 @@ class ShellTest : public testing::Test {
   TempDir temp_;
   std::string root_;
   std::string recorder_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  ScopedEnvironment environment_;
 };
 
 TEST_F(ShellTest, OpensAFileWithTheProgramOfItsExtension) {

@@ -19,6 +19,7 @@
 #include "platform/core/drives.h"
 #include "platform/core/window_services.h"
 #include "search/search_state.h"
+#include "search/text_matching.h"
 #include "tests/support/search_session.h"
 
 namespace driver = platform::TestDriver;

@@ -25,6 +25,7 @@
 #include "app/main_window.h"
 #include "app/program_state.h"
 #include "app/search_application.h"
+#include "platform/core/dialog_template.h"
 #include "platform/core/drives.h"
 #include "platform/core/profile.h"
 #include "platform/testing/test_driver.h"
@@ -187,4 +188,20 @@ inline std::vector<int> TickedBoxes(const MainWindow& window) {
     }
   }
   return ticked;
+}
+
+// Where a control of one of the program's shipped templates lies in its
+// window, in pixels; nullopt when there is no such template or control.
+inline std::optional<platform::PixelRect> TemplateControlRect(const char* templateName,
+                                                              int controlId) {
+  const platform::ResourceSet* resources = platform::ProgramResources();
+  if (resources == nullptr) return std::nullopt;
+  const platform::DialogTemplate* dialog = resources->FindDialog(templateName);
+  if (dialog == nullptr) return std::nullopt;
+  for (const platform::ControlTemplate& control : dialog->controls) {
+    if (control.id == controlId) {
+      return platform::DialogRectToPixels(control.x, control.y, control.width, control.height);
+    }
+  }
+  return std::nullopt;
 }

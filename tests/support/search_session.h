@@ -31,7 +31,6 @@
 #include "platform/core/ascii.h"
 #include "platform/core/window_object.h"
 #include "platform/testing/test_driver.h"
-#include "search/text_matching.h"
 #include "tests/support/directory_watch.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_dir.h"

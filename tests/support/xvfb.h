@@ -6,10 +6,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,12 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/test_helpers.h"
 
 // Whether a command is on the PATH.
-inline bool HaveCommand(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
+inline bool HaveCommand(const char* name) { return !FindOnPath(name).empty(); }
 
 // What a command run on an X server printed, and how it ended.
 using XvfbOutcome = CommandOutcome;
@@ -45,8 +40,8 @@ class Xvfb {
     if (manager == WindowManager::Openbox) StartOpenbox();
   }
   ~Xvfb() {
-    Stop(windowManager_);
-    Stop(server_);
+    StopChild(windowManager_);
+    StopChild(server_);
   }
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
@@ -73,16 +68,10 @@ class Xvfb {
   using Clock = std::chrono::steady_clock;
 
   // Starts a program found on the PATH with `extraEnvironment` added, its
-  // output thrown away; `keptDescriptor` stays open in it. The child is
-  // stopped should this process die first. -1 when it cannot be started.
+  // output thrown away; `keptDescriptor` stays open in it. -1 when it cannot
+  // be started.
   static pid_t Spawn(const std::vector<std::string>& arguments,
                      const std::vector<std::string>& extraEnvironment, int keptDescriptor = -1) {
-    // Everything is made before the fork: the child may only call what is
-    // safe in a copy of a threaded process.
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.data()));
-    argv.push_back(nullptr);
     std::vector<std::string> environment(extraEnvironment);
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view assignment = *entry;
@@ -93,41 +82,9 @@ class Xvfb {
       }
       if (!isReplaced) environment.emplace_back(assignment);
     }
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
     const std::string program = FindOnPath(arguments.front());
     if (program.empty()) return -1;
-    const int nowhere = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (nowhere < 0) return -1;
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (getppid() != parent) _exit(127);
-      dup2(nowhere, STDIN_FILENO);
-      dup2(nowhere, STDOUT_FILENO);
-      dup2(nowhere, STDERR_FILENO);
-      if (keptDescriptor >= 0) fcntl(keptDescriptor, F_SETFD, 0);
-      execve(program.c_str(), argv.data(), envp.data());
-      _exit(127);
-    }
-    close(nowhere);
-    return child;
-  }
-
-  static std::string FindOnPath(const std::string& name) {
-    const char* path = getenv("PATH");
-    std::string directories = path != nullptr ? path : "/usr/bin:/bin";
-    std::size_t at = 0;
-    while (at <= directories.size()) {
-      std::size_t end = directories.find(':', at);
-      if (end == std::string::npos) end = directories.size();
-      const std::string candidate = directories.substr(at, end - at) + "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
-      at = end + 1;
-    }
-    return {};
+    return SpawnChild(program, arguments, environment, {.kept = keptDescriptor});
   }
 
   bool StartServer() {
@@ -195,22 +152,6 @@ class Xvfb {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     error_ = "openbox did not take the screen";
-  }
-
-  // Stops a child: politely, then for good after five seconds.
-  static void Stop(pid_t& child) {
-    if (child <= 0) return;
-    kill(child, SIGTERM);
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
-    while (waitpid(child, nullptr, WNOHANG) == 0) {
-      if (Clock::now() >= deadline) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    child = -1;
   }
 
   pid_t server_ = -1;
