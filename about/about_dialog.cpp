@@ -1,3 +1,5 @@
+// The about box: its text filled in and its one button bound.
+
 #include "about/about_dialog.h"
 
 #include <array>
@@ -38,7 +40,9 @@ AboutDialog::AboutDialog(platform::WindowObject* parent, std::string_view templa
 void AboutDialog::SetupWindow() {
   platform::Dialog::SetupWindow();
   // Each replacement leaves the caret behind the piece, so the pieces append.
-  for (std::string_view piece : AboutPieces) AboutText->ReplaceSelection(piece);
+  for (std::string_view piece : AboutPieces) {
+    AboutText->ReplaceSelection(piece);
+  }
 }
 
 void AboutDialog::HandleOk(platform::Message& message) { Ok(message); }

@@ -2,7 +2,7 @@
 // The modal about box.
 
 #include "about/about_text_edit.h"
-#include "platform/core/dialog.h"
+#include "platform/core/window/dialog.h"
 
 class AboutDialog : public platform::Dialog {
  public:

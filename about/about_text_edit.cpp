@@ -1,6 +1,8 @@
+// The about box's read-only text: focus and cursor messages swallowed.
+
 #include "about/about_text_edit.h"
 
-#include "platform/core/windows_constants.h"
+#include "platform/core/window/windows_constants.h"
 
 AboutTextEdit::AboutTextEdit(platform::WindowObject* parent, int id, int textLength)
     : platform::Edit(parent, id, textLength) {

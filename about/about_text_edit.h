@@ -2,7 +2,7 @@
 // An edit control that ignores the focus and cursor messages, so its text
 // never shows a caret or a highlighted selection.
 
-#include "platform/core/edit.h"
+#include "platform/core/window/edit.h"
 
 class AboutTextEdit : public platform::Edit {
  public:

@@ -6,9 +6,9 @@
 #include "app/extension_match.h"
 #include "app/main_window.h"
 #include "app/search_application.h"
-#include "platform/core/ascii.h"
-#include "platform/core/profile.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/posix/ascii.h"
+#include "platform/core/profile/profile.h"
+#include "platform/core/window/windows_constants.h"
 
 namespace {
 
@@ -27,7 +27,9 @@ constexpr int BoxHeight = 25;
 
 std::optional<std::string_view> NameExtension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  if (dot == std::string_view::npos || dot == 0) {
+    return std::nullopt;
+  }
   return name.substr(dot + 1);
 }
 
@@ -55,7 +57,9 @@ void MainWindow::CreateExtensionBoxes() {
                                                GridLeft + GridColumnStep * column,
                                                GridTop + GridRowStep * row, BoxWidth, BoxHeight);
     // The last byte of ExtensionKeys is always 0, so this stops inside the buffer.
-    while (ExtensionKeys[i] != '\0') ++i;
+    while (ExtensionKeys[i] != '\0') {
+      ++i;
+    }
     ++i;
   }
 }
@@ -64,7 +68,9 @@ bool MainWindow::ExtensionWanted(std::string_view name) {
   // The bare name is split in place, with no copy: the scan asks this of
   // every file it meets.
   const std::optional<std::string_view> extension = NameExtension(name);
-  if (!extension) return false;
+  if (!extension) {
+    return false;
+  }
 
   // Names keep their case on this host; the offered extensions are upper case.
   // The ticks are read at every call: the user may change them between two Finds.

@@ -1,3 +1,5 @@
+// The main window: its bindings, its set-up, Cancel and the two dialogs it opens.
+
 #include "app/main_window.h"
 
 #include <algorithm>
@@ -6,10 +8,10 @@
 #include "about/about_dialog.h"
 #include "app/control_ids.h"
 #include "app/search_application.h"
-#include "platform/core/application.h"
-#include "platform/core/window_services.h"
-#include "platform/core/windows_constants.h"
-#include "platform/core/windows_directory.h"
+#include "platform/core/profile/windows_directory.h"
+#include "platform/core/window/application.h"
+#include "platform/core/window/window_services.h"
+#include "platform/core/window/windows_constants.h"
 #include "results/launch.h"
 #include "settings/options_dialog.h"
 
@@ -39,7 +41,9 @@ MainWindow::MainWindow(platform::WindowObject* parent, std::string_view template
 
 MainWindow::~MainWindow() {
   // The window goes before the application: nothing may reach it afterwards.
-  if (TheMainWindow == this) TheMainWindow = nullptr;
+  if (TheMainWindow == this) {
+    TheMainWindow = nullptr;
+  }
 }
 
 std::string MainWindow::GetClassName() const { return "Seekpad"; }

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "app/program_state.h"
-#include "platform/core/check_box.h"
-#include "platform/core/dialog_window.h"
-#include "platform/core/edit.h"
-#include "platform/core/list_control.h"
+#include "platform/core/window/check_box.h"
+#include "platform/core/window/dialog_window.h"
+#include "platform/core/window/edit.h"
+#include "platform/core/window/list_control.h"
 
 class ResultsDialog;
 

@@ -1,3 +1,5 @@
+// The program-wide variables that several subsystems share.
+
 #include "app/program_state.h"
 
 int AfterLaunchMode = AfterLaunchNormal;

@@ -1,3 +1,5 @@
+// Start-up of Seekpad's application object: the main window made and shown.
+
 #include "app/search_application.h"
 
 #include <array>
@@ -22,7 +24,9 @@ void SearchApplication::InitMainWindow() {
 }
 
 void SearchApplication::FocusSearchText() {
-  if (TheMainWindow == nullptr) return;
+  if (TheMainWindow == nullptr) {
+    return;
+  }
   std::array<char, TextBufferSize> text{};
   const int length = TheMainWindow->SearchTextEdit->GetText(text);
   TheMainWindow->SearchTextEdit->SetSelection(0, length);

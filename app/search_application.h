@@ -1,7 +1,7 @@
 #pragma once
 // The application object of Seekpad.
 
-#include "platform/core/application.h"
+#include "platform/core/window/application.h"
 
 class MainWindow;
 

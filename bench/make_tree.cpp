@@ -52,7 +52,9 @@ void MakeText(Random& random, std::string& out, std::size_t size) {
 
 bool WriteFile(const std::string& path, const std::string& data) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    return false;
+  }
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
@@ -101,7 +103,9 @@ int main(int argc, char** argv) {
 
   std::string expectedPath = root + ".expected";
   FILE* expected = std::fopen(expectedPath.c_str(), "w");
-  if (expected == nullptr) return 1;
+  if (expected == nullptr) {
+    return 1;
+  }
 
   const std::string needle = "QuartzNeedle";
   std::string text;
@@ -109,7 +113,9 @@ int main(int argc, char** argv) {
   for (long f = 0; f < files; ++f) {
     int pick = static_cast<int>(random.Below(100));
     std::size_t e = 0;
-    while (pick >= Weights[e]) pick -= Weights[e++];
+    while (pick >= Weights[e]) {
+      pick -= Weights[e++];
+    }
     const bool isText = e == 0;
     const std::string& dir = directories[random.Below(static_cast<std::uint64_t>(dirs))];
 
@@ -120,15 +126,21 @@ int main(int argc, char** argv) {
 
     // Sizes: mostly small, a few large files without hits.
     std::size_t size = 200 + random.Below(12000);
-    if (random.Below(2000) == 0 && !contentHit) size = 1000000 + random.Below(3000000);
+    if (random.Below(2000) == 0 && !contentHit) {
+      size = 1000000 + random.Below(3000000);
+    }
     MakeText(random, text, size);
     if (contentHit) {
       // Inside one 1024-byte block, so every tool can see it.
       std::size_t block = random.Below(size / 1024 + 1);
       std::size_t at = block * 1024 + 100;
-      if (at + needle.size() > text.size()) at = 0;
+      if (at + needle.size() > text.size()) {
+        at = 0;
+      }
       std::string variant = needle;
-      if (random.Below(2)) variant = "qUARTZnEEDLE";
+      if (random.Below(2)) {
+        variant = "qUARTZnEEDLE";
+      }
       text.replace(at, variant.size(), variant);
       ++contentHits;
     }
@@ -141,7 +153,9 @@ int main(int argc, char** argv) {
       std::fprintf(expected, "name %s\n", path.c_str());
       ++nameHits;
     }
-    if (contentHit) std::fprintf(expected, "contents %s\n", path.c_str());
+    if (contentHit) {
+      std::fprintf(expected, "contents %s\n", path.c_str());
+    }
   }
   std::fclose(expected);
   std::printf("%ld files in %ld directories: %ld name hits, %ld contents hits\n", files, dirs,

@@ -25,9 +25,9 @@
 #include "app/main_window.h"
 #include "app/program_state.h"
 #include "app/search_application.h"
-#include "platform/core/drives.h"
-#include "platform/core/look_ahead.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/disk/drives.h"
+#include "platform/core/lookahead/look_ahead.h"
+#include "platform/core/window/windows_constants.h"
 #include "platform/testing/test_driver.h"
 #include "results/results_dialog.h"
 
@@ -57,21 +57,26 @@ int main(int argc, char** argv) {
       --i;
       continue;
     }
-    if (i + 1 >= argc) return Usage();
-    if (option == "--mode")
-      mode = argv[i + 1];
-    else if (option == "--text")
-      text = argv[i + 1];
-    else if (option == "--dir")
-      dir = argv[i + 1];
-    else if (option == "--tick")
-      tick = argv[i + 1];
-    else if (option == "--runs")
-      runs = std::atoi(argv[i + 1]);
-    else
+    if (i + 1 >= argc) {
       return Usage();
+    }
+    if (option == "--mode") {
+      mode = argv[i + 1];
+    } else if (option == "--text") {
+      text = argv[i + 1];
+    } else if (option == "--dir") {
+      dir = argv[i + 1];
+    } else if (option == "--tick") {
+      tick = argv[i + 1];
+    } else if (option == "--runs") {
+      runs = std::atoi(argv[i + 1]);
+    } else {
+      return Usage();
+    }
   }
-  if ((mode != "name" && mode != "contents") || runs < 1) return Usage();
+  if ((mode != "name" && mode != "contents") || runs < 1) {
+    return Usage();
+  }
 
   SearchApplication application("Seekpad");
   application.Start();
@@ -90,7 +95,9 @@ int main(int argc, char** argv) {
   bool ticked = false;
   for (int n = 1; n <= ExtensionCount; ++n) {
     if (tick == ExtensionTable[n]) {
-      if (window.ExtensionBoxes[n]->GetCheck() != 1) driver::Click(window, ExtensionBoxId(n));
+      if (window.ExtensionBoxes[n]->GetCheck() != 1) {
+        driver::Click(window, ExtensionBoxId(n));
+      }
       ticked = true;
     }
   }
@@ -103,13 +110,17 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     if (wait) {
       char line[64];
-      if (std::fgets(line, sizeof line, stdin) == nullptr) break;
+      if (std::fgets(line, sizeof line, stdin) == nullptr) {
+        break;
+      }
     }
     auto start = std::chrono::steady_clock::now();
     driver::Click(window, FindButtonId);
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("time %.6f\n", seconds);
-    if (wait) std::fflush(stdout);
+    if (wait) {
+      std::fflush(stdout);
+    }
 
     // Nothing found shows a message box; anything found, a new results window.
     lastFound.clear();

@@ -32,8 +32,8 @@ endif()
 
 # Script mode: write the source.
 set(body "// Generated from the files of resources/ at build time; do not edit.\n")
-string(APPEND body "#include \"platform/core/embedded_resources.h\"\n\n")
-string(APPEND body "#include <array>\n#include <cstddef>\n\n#include \"platform/core/ascii.h\"\n\n")
+string(APPEND body "#include \"platform/core/resources/embedded_resources.h\"\n\n")
+string(APPEND body "#include <array>\n#include <cstddef>\n\n#include \"platform/core/posix/ascii.h\"\n\n")
 string(APPEND body "namespace platform {\nnamespace {\n\n")
 set(table "")
 set(index 0)

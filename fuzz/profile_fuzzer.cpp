@@ -10,12 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/profile_file.h"
+#include "platform/core/profile/profile_file.h"
 
 namespace {
 
 void Check(bool condition) {
-  if (!condition) std::abort();
+  if (!condition) {
+    std::abort();
+  }
 }
 
 }  // namespace
@@ -36,13 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view value = piece.substr(2 * (tail / 3));
 
   platform::ProfileFile file(text);
-  for (const auto name : file.KeyNames(section)) (void)file.Value(section, name);
+  for (const auto name : file.KeyNames(section)) {
+    (void)file.Value(section, name);
+  }
   const auto otherBefore = file.Value("Options", "SearchText");
 
   const platform::ProfileUpdate update = file.SetValue(section, key, value);
   Check((update == platform::ProfileUpdate::Refused) ==
         !platform::ProfileFile::CanStore(section, key, value));
-  if (update == platform::ProfileUpdate::Refused) return 0;
+  if (update == platform::ProfileUpdate::Refused) {
+    return 0;
+  }
 
   Check(file.Value(section, key) == std::string(value));
   const std::string written = file.Serialise();

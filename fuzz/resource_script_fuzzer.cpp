@@ -9,19 +9,23 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/dialog_template.h"
-#include "platform/core/embedded_resources.h"
+#include "platform/core/resources/dialog_template.h"
+#include "platform/core/resources/embedded_resources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view script(reinterpret_cast<const char*>(data), size);
   auto load = [](std::string_view name) -> std::optional<std::string> {
-    if (auto file = platform::EmbeddedResourceFile(name)) return std::string(*file);
+    if (auto file = platform::EmbeddedResourceFile(name)) {
+      return std::string(*file);
+    }
     return std::nullopt;
   };
   platform::ParseResult result = platform::ParseResourceScript("fuzz.rc", script, load);
   if (!result.resources) {
     // A failure is reported as "fuzz.rc:LINE: ..." (or the included file's name).
-    if (result.error.empty() || result.error.find(':') == std::string::npos) std::abort();
+    if (result.error.empty() || result.error.find(':') == std::string::npos) {
+      std::abort();
+    }
   }
   return 0;
 }

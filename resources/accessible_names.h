@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/core/accessible_names.h"
+#include "platform/core/window/accessible_names.h"
 #include "resources/control_ids.h"
 
 inline constexpr std::array<platform::AccessibleName, 7> AccessibleNames = {{

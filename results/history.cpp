@@ -1,3 +1,5 @@
+// Adding an entry to the front of a bounded history list.
+
 #include "results/history.h"
 
 void AddToHistory(std::string_view text, platform::ListControl& list, int limit) {
@@ -11,7 +13,9 @@ void AddToHistory(std::string_view text, platform::ListControl& list, int limit)
     }
   }
   // One entry only: a longer list loaded from the settings file is not cut back.
-  if (limit > 0 && list.GetCount() >= limit) list.DeleteString(limit - 1);
+  if (limit > 0 && list.GetCount() >= limit) {
+    list.DeleteString(limit - 1);
+  }
   list.InsertString(text, 0);
   list.SetSelIndex(0);
 }

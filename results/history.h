@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/core/list_control.h"
+#include "platform/core/window/list_control.h"
 
 inline constexpr int MaxHistory = 10;
 

@@ -9,9 +9,9 @@
 #include "app/control_ids.h"
 #include "app/main_window.h"
 #include "app/search_application.h"
-#include "platform/core/shell.h"
-#include "platform/core/window_services.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/shell/shell.h"
+#include "platform/core/window/window_services.h"
+#include "platform/core/window/windows_constants.h"
 #include "results/history.h"
 #include "results/results_dialog.h"
 
@@ -62,7 +62,9 @@ constexpr std::string_view LaunchDirectory = "C:\\";
 void LaunchSelectedFile(platform::ListControl& list, platform::WindowObject& owner,
                         ResultsDialog* windowToClose) {
   std::array<char, LaunchPathSize> path{};
-  if (list.GetSelString(path) < 0) return;
+  if (list.GetSelString(path) < 0) {
+    return;
+  }
   const std::string_view file(path.data());
 
   const int result = platform::ShellExecute(&owner, std::nullopt, file, std::nullopt,
@@ -82,7 +84,9 @@ void LaunchSelectedFile(platform::ListControl& list, platform::WindowObject& own
   }
 
   MainWindow* mainWindow = TheMainWindow;
-  if (mainWindow == nullptr) return;
+  if (mainWindow == nullptr) {
+    return;
+  }
   AddToHistory(file, *mainWindow->RecentFindsList, MaxHistory);
 
   // From here on the list and the owner may be gone: both ways below destroy

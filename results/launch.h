@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/core/list_control.h"
+#include "platform/core/window/list_control.h"
 
 class ResultsDialog;
 

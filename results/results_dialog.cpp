@@ -3,8 +3,8 @@
 #include "results/results_dialog.h"
 
 #include "app/control_ids.h"
-#include "platform/core/window_services.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/window/window_services.h"
+#include "platform/core/window/windows_constants.h"
 #include "results/launch.h"
 
 ResultsDialog::ResultsDialog(platform::WindowObject* parent, std::string_view templateName)

@@ -1,8 +1,8 @@
 #pragma once
 // The modeless results window: the paths one search found, and launching them.
 
-#include "platform/core/dialog_window.h"
-#include "platform/core/list_control.h"
+#include "platform/core/window/dialog_window.h"
+#include "platform/core/window/list_control.h"
 
 class ResultsDialog : public platform::DialogWindow {
  public:

@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format --dry-run --Werror
+git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format-15 --dry-run --Werror
 echo "format: every C++ file is formatted"

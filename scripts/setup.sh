@@ -11,7 +11,7 @@ packages=(
   imagemagick  # screenshots of the virtual display (import -window root)
   libxcb1-dev libx11-dev libxfixes-dev
   util-linux procps
-  clang clang-format libclang-rt-14-dev llvm
+  clang clang-format clang-format-15 libclang-rt-14-dev llvm  # 15: the first to insert braces
   binutils-mingw-w64-x86-64  # a resource compiler, to check resources/seekpad.rc against
   python3                    # draws the theme's icons at build time; checks the include graph
   xdg-utils                  # xdg-open, which the default WIN.INI opens files with

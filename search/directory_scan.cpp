@@ -4,9 +4,9 @@
 #include <new>
 
 #include "app/main_window.h"
-#include "platform/core/directory_search.h"
-#include "platform/core/drives.h"
-#include "platform/core/file_attributes.h"
+#include "platform/core/disk/directory_search.h"
+#include "platform/core/disk/drives.h"
+#include "platform/core/disk/file_attributes.h"
 #include "search/search_state.h"
 
 std::array<std::unique_ptr<char[]>, MaxFound> FoundFiles;
@@ -29,7 +29,9 @@ int scanDepth = 0;
 
 struct DepthGuard {
   DepthGuard() {
-    if (scanDepth++ == 0) scanAbandoned = false;
+    if (scanDepth++ == 0) {
+      scanAbandoned = false;
+    }
   }
   ~DepthGuard() { --scanDepth; }
   DepthGuard(const DepthGuard&) = delete;

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "app/main_window.h"
-#include "platform/core/application.h"
-#include "platform/core/drives.h"
-#include "platform/core/window_services.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/disk/drives.h"
+#include "platform/core/window/application.h"
+#include "platform/core/window/window_services.h"
+#include "platform/core/window/windows_constants.h"
 #include "results/history.h"
 #include "results/results_dialog.h"
 #include "search/directory_valid.h"
@@ -44,7 +44,9 @@ void RunScan(MainWindow& window, std::string_view text, std::string_view dir) {
 // "1 File Found", "37 Files Found", "256 (Max) Files Found".
 void FormatCaption(int count, std::span<char> title) {
   auto [end, error] = std::to_chars(title.data(), title.data() + title.size() - 1, count);
-  if (error != std::errc()) end = title.data();
+  if (error != std::errc()) {
+    end = title.data();
+  }
   const std::string_view suffix = count == 1          ? " File Found"
                                   : count == MaxFound ? " (Max) Files Found"
                                                       : " Files Found";
@@ -87,7 +89,9 @@ void MainWindow::FindFiles(platform::Message&) {
   UpperCaseText(directory);
   AddToHistory(BufferText(directory), *DirectoryCombo, MaxHistory);
 
-  for (auto& path : FoundFiles) path.reset();
+  for (auto& path : FoundFiles) {
+    path.reset();
+  }
   FoundCount = 0;
 
   // The check has made the directory current. The scan starts there, with a
@@ -114,7 +118,9 @@ void MainWindow::FindFiles(platform::Message&) {
     return;
   }
   ResultsDialog& results = *LatestResults;
-  for (int i = 0; i < FoundCount; ++i) results.ResultsList->AddString(FoundFiles[i].get());
+  for (int i = 0; i < FoundCount; ++i) {
+    results.ResultsList->AddString(FoundFiles[i].get());
+  }
   std::array<char, 32> title{};
   FormatCaption(FoundCount, title);
   results.SetCaption(title.data());

@@ -1,3 +1,5 @@
+// Starting the look-ahead of one scan with the main window's filter and question.
+
 #include "search/scan_look_ahead.h"
 
 #include <string>
@@ -5,8 +7,8 @@
 
 #include "app/extension_match.h"
 #include "app/main_window.h"
-#include "platform/core/ascii.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/posix/ascii.h"
+#include "platform/core/window/windows_constants.h"
 #include "search/search_state.h"
 #include "search/text_matching.h"
 
@@ -16,9 +18,13 @@ namespace {
 // it against the ticked boxes.
 bool HasWantedExtension(std::string_view name, const std::vector<std::string>& wanted) {
   const std::optional<std::string_view> extension = NameExtension(name);
-  if (!extension) return false;
+  if (!extension) {
+    return false;
+  }
   for (const std::string& offered : wanted) {
-    if (platform::EqualIgnoringAsciiCase(*extension, offered)) return true;
+    if (platform::EqualIgnoringAsciiCase(*extension, offered)) {
+      return true;
+    }
   }
   return false;
 }
@@ -28,7 +34,9 @@ bool HasWantedExtension(std::string_view name, const std::vector<std::string>& w
 std::unique_ptr<platform::LookAhead> StartScanLookAhead(const MainWindow& window,
                                                         std::string_view text) {
   const int threads = platform::LookAheadThreads();
-  if (threads <= 1) return nullptr;
+  if (threads <= 1) {
+    return nullptr;
+  }
   std::optional<platform::ContentsQuestion> question;
   if (!NameMode) {
     // The ticks are taken now: the workers must not read the check boxes,

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/core/look_ahead.h"
+#include "platform/core/lookahead/look_ahead.h"
 
 class MainWindow;
 

@@ -12,10 +12,10 @@
 #endif
 
 #include "app/main_window.h"
-#include "platform/core/ascii.h"
-#include "platform/core/file_reader.h"
-#include "platform/core/look_ahead.h"
-#include "platform/core/window_services.h"
+#include "platform/core/disk/file_reader.h"
+#include "platform/core/lookahead/look_ahead.h"
+#include "platform/core/posix/ascii.h"
+#include "platform/core/window/window_services.h"
 
 std::array<std::int16_t, 256> SkipTable{};
 
@@ -32,7 +32,9 @@ constexpr std::size_t BlockSize = 1024;
 constexpr int BlocksAtOnce = 4;
 
 void AnnounceHit() {
-  if (BeepWhenFound) platform::MessageBeep(0);
+  if (BeepWhenFound) {
+    platform::MessageBeep(0);
+  }
 }
 
 // The pattern of the latest text, rebuilt whenever the text or SkipTable
@@ -53,7 +55,9 @@ const ContentsPattern& PatternOf(std::string_view text) {
 
 void UpperCaseText(std::span<char> text) {
   for (char& c : text) {
-    if (c == '\0') break;
+    if (c == '\0') {
+      break;
+    }
     c = platform::AsciiUpper(c);
   }
 }
@@ -75,7 +79,9 @@ bool MainWindow::NameMatches(std::string_view name, std::string_view text) {
   // compared; the text arrives upper-cased already.
   const std::size_t n = name.size();
   const std::size_t m = text.size();
-  if (m > n) return false;
+  if (m > n) {
+    return false;
+  }
   for (std::size_t i = 0; i + m <= n; ++i) {
     std::size_t k = 0;
     while (k < m && platform::AsciiUpper(name[i + k]) == text[k]) {
@@ -107,8 +113,12 @@ bool ScalarBytesHold(std::span<const unsigned char> bytes, const ContentsPattern
   const unsigned char* data = bytes.data();
   const int n = static_cast<int>(bytes.size());
   const int m = static_cast<int>(pattern.text.size());
-  if (m == 0) return n > 0;
-  if (n < m) return false;
+  if (m == 0) {
+    return n > 0;
+  }
+  if (n < m) {
+    return false;
+  }
   const auto* upperText = reinterpret_cast<const unsigned char*>(pattern.text.data());
   const int lastStart = n - m;
 
@@ -120,10 +130,16 @@ bool ScalarBytesHold(std::span<const unsigned char> bytes, const ContentsPattern
   // the byte just after the window decides the shift, and a position past
   // the lane's last start ends the lane.
   auto step = [&](int& pos, const int last) {
-    if (pos > last) return false;
+    if (pos > last) {
+      return false;
+    }
     int j = 0;
-    while (j < m && upperText[j] == UpperByte(data[pos + j])) ++j;
-    if (j == m) return true;
+    while (j < m && upperText[j] == UpperByte(data[pos + j])) {
+      ++j;
+    }
+    if (j == m) {
+      return true;
+    }
     pos = pos == lastStart ? last + 1 : pos + pattern.shifts[data[pos + m]];
     return false;
   };
@@ -172,13 +188,19 @@ bool BytesHold(std::span<const unsigned char> bytes, const ContentsPattern& patt
            mask &= mask - 1) {
         const std::size_t at = start + static_cast<std::size_t>(__builtin_ctz(mask));
         std::size_t j = 1;
-        while (j < m && upperText[j] == UpperByte(data[at + j])) ++j;
-        if (j >= m) return true;
+        while (j < m && upperText[j] == UpperByte(data[at + j])) {
+          ++j;
+        }
+        if (j >= m) {
+          return true;
+        }
       }
     }
   }
 #endif
-  if (start == 0) return ScalarBytesHold(bytes, pattern);
+  if (start == 0) {
+    return ScalarBytesHold(bytes, pattern);
+  }
   // The starts left over, with the bytes their windows need.
   return start + m <= n && ScalarBytesHold(bytes.subspan(start), pattern);
 }
@@ -195,7 +217,9 @@ bool MainWindow::ContentsMatch(std::string_view name, std::string_view text) {
   }
 
   platform::FileReader file;
-  if (!file.Open(name)) return false;
+  if (!file.Open(name)) {
+    return false;
+  }
   const ContentsPattern& pattern = PatternOf(text);
   // The last bytes searched are searched again in front of the next blocks,
   // so that a text across two blocks is found.
@@ -211,7 +235,9 @@ bool MainWindow::ContentsMatch(std::string_view name, std::string_view text) {
     bool ended = false;
     for (int count = 0; count < BlocksAtOnce && !ended; ++count) {
       ended = file.AtEnd();
-      if (ended) break;
+      if (ended) {
+        break;
+      }
       const std::span<char> block(reinterpret_cast<char*>(buffer.data()) + filled, BlockSize);
       const std::size_t r = file.Read(block);
       ended = file.Failed() || r == 0;
@@ -224,7 +250,9 @@ bool MainWindow::ContentsMatch(std::string_view name, std::string_view text) {
       AnnounceHit();
       return true;
     }
-    if (ended) return false;
+    if (ended) {
+      return false;
+    }
     carried = std::min(overlap, filled);
     std::memmove(buffer.data(), buffer.data() + filled - carried, carried);
   }

@@ -1,8 +1,10 @@
+// The options dialog's bindings: the after-launch action and the beep.
+
 #include "settings/options_dialog.h"
 
 #include "app/control_ids.h"
 #include "app/program_state.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/window/windows_constants.h"
 
 OptionsDialog::OptionsDialog(platform::WindowObject* parent, std::string_view templateName)
     : platform::Dialog(parent, templateName),

@@ -1,8 +1,8 @@
 #pragma once
 // The modal options dialog: after-launch action and beep, effective at once.
 
-#include "platform/core/check_box.h"
-#include "platform/core/dialog.h"
+#include "platform/core/window/check_box.h"
+#include "platform/core/window/dialog.h"
 
 class OptionsDialog : public platform::Dialog {
  public:

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/main_window.h"
-#include "platform/core/profile.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/profile/profile.h"
+#include "platform/core/window/windows_constants.h"
 #include "results/history.h"
 
 namespace {
@@ -34,22 +34,34 @@ void WriteValue(std::string_view section, std::string_view key, std::string_view
 // anything outside a 16-bit number, is 0.
 std::int16_t CountFromText(std::string_view text) {
   std::size_t start = text.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return 0;
+  if (start == std::string_view::npos) {
+    return 0;
+  }
   text.remove_prefix(start);
   bool isNegative = false;
   if (text.front() == '+' || text.front() == '-') {
     isNegative = text.front() == '-';
     text.remove_prefix(1);
   }
-  if (text.empty()) return 0;
+  if (text.empty()) {
+    return 0;
+  }
   int value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return 0;
+    if (c < '0' || c > '9') {
+      return 0;
+    }
     value = value * 10 + (c - '0');
-    if (value > std::numeric_limits<std::int16_t>::max() + 1) return 0;
+    if (value > std::numeric_limits<std::int16_t>::max() + 1) {
+      return 0;
+    }
   }
-  if (isNegative) value = -value;
-  if (value > std::numeric_limits<std::int16_t>::max()) return 0;
+  if (isNegative) {
+    value = -value;
+  }
+  if (value > std::numeric_limits<std::int16_t>::max()) {
+    return 0;
+  }
   return static_cast<std::int16_t>(value);
 }
 
@@ -58,14 +70,18 @@ void LoadList(std::string_view section, platform::ListControl& list) {
   ValueBuffer buffer;
   for (int i = 1;; ++i) {
     const std::string_view value = ReadValue(section, std::to_string(i), EndOfList, buffer);
-    if (value == EndOfList) break;
+    if (value == EndOfList) {
+      break;
+    }
     list.InsertString(value, -1);
   }
 }
 
 void SaveList(std::string_view section, const platform::ListControl& list) {
   const int count = list.GetCount();
-  for (int i = 1; i <= count; ++i) WriteValue(section, std::to_string(i), list.GetString(i - 1));
+  for (int i = 1; i <= count; ++i) {
+    WriteValue(section, std::to_string(i), list.GetString(i - 1));
+  }
 }
 
 }  // namespace
@@ -97,7 +113,9 @@ void MainWindow::LoadSettings() {
   for (int i = 1; i <= count; ++i) {
     const std::string_view name = ReadValue("Extensions", std::to_string(i), EndOfList, buffer);
     for (int j = 1; j <= ExtensionCount; ++j) {
-      if (name == ExtensionTable[j]) ExtensionBoxes[j]->SetCheck(platform::BF_CHECKED);
+      if (name == ExtensionTable[j]) {
+        ExtensionBoxes[j]->SetCheck(platform::BF_CHECKED);
+      }
     }
   }
 
@@ -126,7 +144,9 @@ void MainWindow::SaveSettings() {
 
   int tickedCount = 0;
   for (int i = 1; i <= ExtensionCount; ++i) {
-    if (ExtensionBoxes[i]->GetCheck() == platform::BF_CHECKED) ++tickedCount;
+    if (ExtensionBoxes[i]->GetCheck() == platform::BF_CHECKED) {
+      ++tickedCount;
+    }
   }
   WriteValue("Extensions", "Count", std::to_string(tickedCount));
   int k = 0;

@@ -13,7 +13,7 @@
 #include <QRadioButton>
 #include <string_view>
 
-#include "platform/core/accessible_names.h"
+#include "platform/core/window/accessible_names.h"
 
 namespace platform {
 namespace {
@@ -47,13 +47,21 @@ QString FrameName(const QGroupBox& box) {
 // frame is found by where it lies.
 QGroupBox* FrameAround(const QWidget& control) {
   const QWidget* parent = control.parentWidget();
-  if (parent == nullptr) return nullptr;
+  if (parent == nullptr) {
+    return nullptr;
+  }
   QGroupBox* frame = nullptr;
   for (QObject* child : parent->children()) {
     auto* box = qobject_cast<QGroupBox*>(child);
-    if (box == nullptr || box == &control || FrameName(*box).isEmpty()) continue;
-    if (!box->geometry().contains(control.geometry())) continue;
-    if (frame == nullptr || frame->geometry().contains(box->geometry())) frame = box;
+    if (box == nullptr || box == &control || FrameName(*box).isEmpty()) {
+      continue;
+    }
+    if (!box->geometry().contains(control.geometry())) {
+      continue;
+    }
+    if (frame == nullptr || frame->geometry().contains(box->geometry())) {
+      frame = box;
+    }
   }
   return frame;
 }
@@ -84,7 +92,9 @@ class RadioButtonInterface : public QAccessibleWidget {
 
   QStringList actionNames() const override {
     QStringList names;
-    if (widget()->isEnabled()) names << toggleAction();
+    if (widget()->isEnabled()) {
+      names << toggleAction();
+    }
     return names + QAccessibleWidget::actionNames();
   }
 
@@ -118,16 +128,22 @@ class GroupBoxInterface : public QAccessibleWidget {
   explicit GroupBoxInterface(QGroupBox* box) : QAccessibleWidget(box, QAccessible::Grouping) {}
 
   QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) return FrameName(Box());
+    if (kind == QAccessible::Name) {
+      return FrameName(Box());
+    }
     return QAccessibleWidget::text(kind);
   }
 
   Relations relations(QAccessible::Relation match) const override {
     Relations related = QAccessibleWidget::relations(match);
-    if ((match & QAccessible::Labelled) == 0 || Box().parentWidget() == nullptr) return related;
+    if ((match & QAccessible::Labelled) == 0 || Box().parentWidget() == nullptr) {
+      return related;
+    }
     for (QObject* child : Box().parentWidget()->children()) {
       auto* radio = qobject_cast<QRadioButton*>(child);
-      if (radio == nullptr || FrameAround(*radio) != &Box()) continue;
+      if (radio == nullptr || FrameAround(*radio) != &Box()) {
+        continue;
+      }
       related.append({QAccessible::queryAccessibleInterface(radio), QAccessible::Labelled});
     }
     return related;
@@ -177,11 +193,17 @@ QHash<const QObject*, QAccessible::Role>& TopLevelRoles() {
 // every radio button is taken as the platform's.
 QAccessibleInterface* MakeInterface(const QString& className, QObject* object) {
   if (className == u"QRadioButton") {
-    if (auto* radio = qobject_cast<QRadioButton*>(object)) return new RadioButtonInterface(radio);
+    if (auto* radio = qobject_cast<QRadioButton*>(object)) {
+      return new RadioButtonInterface(radio);
+    }
   } else if (className == u"QGroupBox") {
-    if (auto* box = qobject_cast<QGroupBox*>(object)) return new GroupBoxInterface(box);
+    if (auto* box = qobject_cast<QGroupBox*>(object)) {
+      return new GroupBoxInterface(box);
+    }
   } else if (className == u"QMessageBox") {
-    if (auto* box = qobject_cast<QMessageBox*>(object)) return new MessageBoxInterface(box);
+    if (auto* box = qobject_cast<QMessageBox*>(object)) {
+      return new MessageBoxInterface(box);
+    }
   } else if (className == u"QWidget") {
     const auto role = TopLevelRoles().constFind(object);
     if (role != TopLevelRoles().constEnd()) {
@@ -210,7 +232,9 @@ void MarkTopLevelForAccessibility(QWidget& window, bool isDialog) {
 
 void NameForAccessibility(QWidget& control, std::string_view templateName, int controlId) {
   const std::string_view name = AccessibleNameOf(templateName, controlId);
-  if (name.empty()) return;
+  if (name.empty()) {
+    return;
+  }
   const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
   control.setAccessibleName(text);
   // A combo box's field is what takes the focus and is read out.

@@ -9,7 +9,7 @@
 #include <QStylePainter>
 #include <utility>
 
-#include "platform/core/check_box.h"
+#include "platform/core/window/check_box.h"
 #include "platform/qt/qt_radio_button.h"
 
 namespace platform {
@@ -24,7 +24,9 @@ class PushButton : public QPushButton {
   PushButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {}
 
   void ShowAsDefault(bool isDefault) {
-    if (isDefault == isShownAsDefault_) return;
+    if (isDefault == isShownAsDefault_) {
+      return;
+    }
     isShownAsDefault_ = isDefault;
     // Screen readers learn the default button from Qt's flag; its frame is ours.
     setDefault(isDefault);
@@ -92,12 +94,16 @@ QtButtonPeer::QtButtonPeer(QtControlHost& window, const ControlDefinition& defin
     }
   }
   button_->setFocusPolicy(Qt::StrongFocus);
-  if (GetType() != Type::PushButton) button_->setCheckable(true);
+  if (GetType() != Type::PushButton) {
+    button_->setCheckable(true);
+  }
   connect(button_, &QAbstractButton::toggled, this, [this](bool isChecked) {
     if (auto* box = dynamic_cast<CheckBox*>(Object())) {
       box->NoteCheck(isChecked ? BF_CHECKED : BF_UNCHECKED);
     }
-    if (GetType() == Type::RadioButton && !isSettingCheck_) TakeOutsideCheck(isChecked);
+    if (GetType() == Type::RadioButton && !isSettingCheck_) {
+      TakeOutsideCheck(isChecked);
+    }
   });
   connect(button_, &QAbstractButton::clicked, this, [this] { HandleClicked(); });
   AdoptWidget(button_);
@@ -109,7 +115,9 @@ void QtButtonPeer::HandleClicked() {
   if (GetType() == Type::RadioButton) {
     // The click left the check alone (QtRadioButton); only the program checks
     // a radio button that is not automatic.
-    if (Kind() == BS_AUTORADIOBUTTON) Window().CheckRadioInGroup(*this);
+    if (Kind() == BS_AUTORADIOBUTTON) {
+      Window().CheckRadioInGroup(*this);
+    }
   } else if (GetType() == Type::CheckBox && Kind() != BS_AUTOCHECKBOX && Kind() != BS_AUTO3STATE) {
     button_->setChecked(!button_->isChecked());
   }
@@ -119,7 +127,9 @@ void QtButtonPeer::HandleClicked() {
 void QtButtonPeer::TakeOutsideCheck(bool isChecked) {
   SetCheck(isChecked ? BF_UNCHECKED : BF_CHECKED);
   // A disabled button takes no click.
-  if (button_->isEnabled()) HandleClicked();
+  if (button_->isEnabled()) {
+    HandleClicked();
+  }
 }
 
 bool QtButtonPeer::IsAutoRadio() const {
@@ -131,11 +141,15 @@ bool QtButtonPeer::IsDefaultPushButton() const {
 }
 
 void QtButtonPeer::Click() {
-  if (button_->isEnabled()) button_->click();
+  if (button_->isEnabled()) {
+    button_->click();
+  }
 }
 
 void QtButtonPeer::ShowAsDefault(bool isDefault) {
-  if (GetType() == Type::PushButton) static_cast<PushButton*>(button_)->ShowAsDefault(isDefault);
+  if (GetType() == Type::PushButton) {
+    static_cast<PushButton*>(button_)->ShowAsDefault(isDefault);
+  }
 }
 
 void QtButtonPeer::ShowTitle(const QString& title) { button_->setText(title); }

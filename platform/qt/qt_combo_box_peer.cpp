@@ -38,7 +38,9 @@ QtComboBoxPeer::QtComboBoxPeer(QtControlHost& window, const ControlDefinition& d
   const int itemHeight = std::max(1, combo_->fontMetrics().height() + 2);
   combo_->setMaxVisibleItems(std::max(1, (rect.height - closedHeight) / itemHeight));
   connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (isProgramChange_) return;
+    if (isProgramChange_) {
+      return;
+    }
     if (index >= 0 && field_ != nullptr) {
       field_->TakeShownAs(FromBytes(combo_->itemData(index, ItemBytesRole).toByteArray()));
     }
@@ -46,7 +48,9 @@ QtComboBoxPeer::QtComboBoxPeer(QtControlHost& window, const ControlDefinition& d
   });
   AdoptWidget(combo_, true);
   // What the user puts in the field may arrive at the field itself.
-  if (field_ != nullptr) WatchWidget(combo_->lineEdit());
+  if (field_ != nullptr) {
+    WatchWidget(combo_->lineEdit());
+  }
 }
 
 QtComboBoxPeer::~QtComboBoxPeer() = default;
@@ -66,11 +70,15 @@ std::string QtComboBoxPeer::GetText() const {
 }
 
 void QtComboBoxPeer::SetTextLimit(int bytes) {
-  if (field_ != nullptr) field_->SetLimit(bytes);
+  if (field_ != nullptr) {
+    field_->SetLimit(bytes);
+  }
 }
 
 void QtComboBoxPeer::SetSelection(int start, int end) {
-  if (field_ != nullptr) field_->SetSelection(start, end);
+  if (field_ != nullptr) {
+    field_->SetSelection(start, end);
+  }
 }
 
 std::pair<int, int> QtComboBoxPeer::GetSelection() const {
@@ -78,30 +86,44 @@ std::pair<int, int> QtComboBoxPeer::GetSelection() const {
 }
 
 void QtComboBoxPeer::ReplaceSelection(std::string_view text) {
-  if (field_ != nullptr) field_->ReplaceSelection(text);
+  if (field_ != nullptr) {
+    field_->ReplaceSelection(text);
+  }
 }
 
 int QtComboBoxPeer::InsertString(std::string_view text, int index) {
   const int count = GetCount();
-  if (index < 0) index = count;
-  if (index > count) return LB_ERR;
+  if (index < 0) {
+    index = count;
+  }
+  if (index > count) {
+    return LB_ERR;
+  }
   isProgramChange_ = true;
   // Inserting never changes the edit field or the selection.
   const int selected = combo_->currentIndex();
   const QString field = field_ != nullptr ? field_->ShownText() : QString();
   combo_->insertItem(index, QString::fromUtf8(ToBytes(text)), ToBytes(text));
-  if (selected < 0) combo_->setCurrentIndex(-1);
-  if (field_ != nullptr) field_->ShowAgain(field);
+  if (selected < 0) {
+    combo_->setCurrentIndex(-1);
+  }
+  if (field_ != nullptr) {
+    field_->ShowAgain(field);
+  }
   isProgramChange_ = false;
   return index;
 }
 
 int QtComboBoxPeer::DeleteString(int index) {
-  if (index < 0 || index >= GetCount()) return LB_ERR;
+  if (index < 0 || index >= GetCount()) {
+    return LB_ERR;
+  }
   isProgramChange_ = true;
   const QString field = field_ != nullptr ? field_->ShownText() : QString();
   combo_->removeItem(index);
-  if (field_ != nullptr) field_->ShowAgain(field);
+  if (field_ != nullptr) {
+    field_->ShowAgain(field);
+  }
   isProgramChange_ = false;
   return GetCount();
 }
@@ -109,7 +131,9 @@ int QtComboBoxPeer::DeleteString(int index) {
 int QtComboBoxPeer::GetCount() const { return combo_->count(); }
 
 std::optional<std::string> QtComboBoxPeer::GetString(int index) const {
-  if (index < 0 || index >= GetCount()) return std::nullopt;
+  if (index < 0 || index >= GetCount()) {
+    return std::nullopt;
+  }
   return FromBytes(combo_->itemData(index, ItemBytesRole).toByteArray());
 }
 
@@ -136,7 +160,9 @@ int QtComboBoxPeer::SetSelIndex(int index) {
 }
 
 void QtComboBoxPeer::ApplyBoundResponse(int messageNumber) {
-  if (field_ != nullptr) field_->ApplyBoundResponse(messageNumber);
+  if (field_ != nullptr) {
+    field_->ApplyBoundResponse(messageNumber);
+  }
 }
 
 bool QtComboBoxPeer::FilterEvent(QObject* watched, QEvent* event) {

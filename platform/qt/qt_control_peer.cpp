@@ -8,9 +8,9 @@
 #include <QString>
 #include <QWidget>
 
-#include "platform/core/ascii.h"
-#include "platform/core/message.h"
-#include "platform/core/window_object.h"
+#include "platform/core/posix/ascii.h"
+#include "platform/core/window/message.h"
+#include "platform/core/window/window_object.h"
 
 namespace platform {
 QtControlPeer::QtControlPeer(QtControlHost& window, const ControlDefinition& definition, Type type)
@@ -40,7 +40,9 @@ void QtControlPeer::AdoptWidget(QWidget* widget, bool isPlaced) {
 void QtControlPeer::WatchWidget(QWidget* widget) { widget->installEventFilter(this); }
 
 bool QtControlPeer::CanTakeFocus() const {
-  if (type_ == Type::Static || type_ == Type::Icon || type_ == Type::GroupBox) return false;
+  if (type_ == Type::Static || type_ == Type::Icon || type_ == Type::GroupBox) {
+    return false;
+  }
   return widget_->isEnabled() && !widget_->isHidden();
 }
 
@@ -62,7 +64,9 @@ NavigationControl QtControlPeer::NavigationEntry() const {
 
 void QtControlPeer::Bind(WindowObject* object) {
   object_ = object;
-  if (object_ != nullptr) ApplyBoundResponses();
+  if (object_ != nullptr) {
+    ApplyBoundResponses();
+  }
 }
 
 void QtControlPeer::ApplyBoundResponses() {
@@ -88,7 +92,9 @@ void QtControlPeer::Notify(int code) { window_.SendCommand(definition_.id, code,
 
 bool QtControlPeer::eventFilter(QObject* watched, QEvent* event) {
   const bool isFocusChange = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
-  if (isFocusChange && watched == FocusWidget()) window_.ShowDefaultButton();
+  if (isFocusChange && watched == FocusWidget()) {
+    window_.ShowDefaultButton();
+  }
   if (event->type() == QEvent::FocusIn && watched == FocusWidget() && object_ != nullptr) {
     Message message;
     message.number = WM_SETFOCUS;
@@ -96,7 +102,9 @@ bool QtControlPeer::eventFilter(QObject* watched, QEvent* event) {
     const bool isBound = object->HasMessageResponse(WM_SETFOCUS);
     DeliverMessage(*object, message);
     // A bound response replaces the standard processing.
-    if (isBound) return true;
+    if (isBound) {
+      return true;
+    }
   }
   if (event->type() == QEvent::Enter && object_ != nullptr && watched == widget_) {
     Message message;
@@ -109,7 +117,9 @@ bool QtControlPeer::eventFilter(QObject* watched, QEvent* event) {
 std::vector<std::string> QtControlPeer::Entries() const {
   std::vector<std::string> entries;
   const int count = GetCount();
-  for (int i = 0; i < count; ++i) entries.push_back(GetString(i).value_or(std::string()));
+  for (int i = 0; i < count; ++i) {
+    entries.push_back(GetString(i).value_or(std::string()));
+  }
   return entries;
 }
 
@@ -124,7 +134,9 @@ bool QtControlPeer::IsVisible() const { return widget_->isVisible(); }
 
 void QtControlPeer::SetFocus() {
   QWidget* top = widget_->window();
-  if (!top->isActiveWindow()) top->activateWindow();
+  if (!top->isActiveWindow()) {
+    top->activateWindow();
+  }
   FocusWidget()->setFocus(Qt::OtherFocusReason);
   window_.ShowDefaultButton();
 }
@@ -139,7 +151,9 @@ int QtControlPeer::AddString(std::string_view text) {
   if (SortsEntries()) {
     // Entries sort ignoring the case of ASCII letters, as lower case.
     index = 0;
-    while (index < GetCount() && !LessIgnoringAsciiCase(text, *GetString(index))) ++index;
+    while (index < GetCount() && !LessIgnoringAsciiCase(text, *GetString(index))) {
+      ++index;
+    }
   }
   return InsertString(text, index);
 }

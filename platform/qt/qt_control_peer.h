@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/dialog_template.h"
-#include "platform/core/window_peer.h"
+#include "platform/core/resources/dialog_template.h"
+#include "platform/core/window/window_peer.h"
 
 class QWidget;
 

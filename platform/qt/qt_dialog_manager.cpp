@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/core/dialog_navigation.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/window/dialog_navigation.h"
+#include "platform/core/window/windows_constants.h"
 #include "platform/qt/qt_window_peer.h"
 
 namespace platform {
@@ -41,13 +41,17 @@ void QtDialogManager::EndModal(QWidget& box) {
 }
 
 bool QtDialogManager::IsBlocked(const QWidget* window) const {
-  if (window == nullptr) return false;
+  if (window == nullptr) {
+    return false;
+  }
   return std::any_of(modalRuns_.begin(), modalRuns_.end(),
                      [window](const ModalRun& run) { return run.owner == window; });
 }
 
 bool QtDialogManager::eventFilter(QObject* watched, QEvent* event) {
-  if (!watched->isWidgetType()) return false;
+  if (!watched->isWidgetType()) {
+    return false;
+  }
   auto* widget = static_cast<QWidget*>(watched);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -81,9 +85,13 @@ bool QtDialogManager::eventFilter(QObject* watched, QEvent* event) {
       }
       return false;
     case QEvent::KeyPress: {
-      if (IsBlocked(widget->window())) return true;
+      if (IsBlocked(widget->window())) {
+        return true;
+      }
       QtWindowPeer* window = QtWindowPeer::OfWidget(widget);
-      if (window == nullptr) return false;
+      if (window == nullptr) {
+        return false;
+      }
       return HandleKey(*window, *static_cast<QKeyEvent*>(event));
     }
     default:
@@ -94,7 +102,9 @@ bool QtDialogManager::eventFilter(QObject* watched, QEvent* event) {
 bool QtDialogManager::HandleKey(QtWindowPeer& window, QKeyEvent& key) {
   const Qt::KeyboardModifiers modifiers =
       key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  if (modifiers != Qt::NoModifier) return false;
+  if (modifiers != Qt::NoModifier) {
+    return false;
+  }
   QtControlPeer* focused = window.FocusedControl();
   switch (key.key()) {
     case Qt::Key_Tab:
@@ -107,13 +117,17 @@ bool QtDialogManager::HandleKey(QtWindowPeer& window, QKeyEvent& key) {
     case Qt::Key_Left:
     case Qt::Key_Down:
     case Qt::Key_Right:
-      if (focused != nullptr && focused->WantsArrows()) return false;
+      if (focused != nullptr && focused->WantsArrows()) {
+        return false;
+      }
       MoveInGroup(window, key.key() == Qt::Key_Up || key.key() == Qt::Key_Left);
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       // A multi-line edit that can be typed into takes Enter as a line break.
-      if (focused != nullptr && focused->IsMultilineEdit() && !focused->IsReadOnly()) return false;
+      if (focused != nullptr && focused->IsMultilineEdit() && !focused->IsReadOnly()) {
+        return false;
+      }
       PressEnter(window);
       return true;
     case Qt::Key_Escape:
@@ -145,16 +159,22 @@ void QtDialogManager::MoveTab(QtWindowPeer& window, bool isBackward) {
   const std::optional<std::size_t> next =
       NextTabStop(window.NavigationView(), FocusedIndex(window),
                   isBackward ? Direction::Backward : Direction::Forward);
-  if (next) window.FocusControl(*next, isBackward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+  if (next) {
+    window.FocusControl(*next, isBackward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+  }
 }
 
 void QtDialogManager::MoveInGroup(QtWindowPeer& window, bool isBackward) {
   const std::optional<GroupMove> move =
       NextInGroup(window.NavigationView(), FocusedIndex(window),
                   isBackward ? Direction::Backward : Direction::Forward);
-  if (!move) return;
+  if (!move) {
+    return;
+  }
   window.FocusControl(move->index, Qt::OtherFocusReason);
-  if (move->choosesRadioButton) window.Controls()[move->index]->Click();
+  if (move->choosesRadioButton) {
+    window.Controls()[move->index]->Click();
+  }
 }
 
 void QtDialogManager::PressEnter(QtWindowPeer& window) {

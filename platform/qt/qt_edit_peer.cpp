@@ -18,8 +18,12 @@ QtEditPeer::QtEditPeer(QtControlHost& window, const ControlDefinition& definitio
   const std::uint32_t style = definition.style;
   const bool isReadOnly = (style & ES_READONLY) != 0;
   Qt::Alignment alignment = Qt::AlignLeft;
-  if (style & ES_CENTER) alignment = Qt::AlignHCenter;
-  if (style & ES_RIGHT) alignment = Qt::AlignRight;
+  if (style & ES_CENTER) {
+    alignment = Qt::AlignHCenter;
+  }
+  if (style & ES_RIGHT) {
+    alignment = Qt::AlignRight;
+  }
   QWidget* widget = nullptr;
   QWidget* viewport = nullptr;
   if (style & ES_MULTILINE) {
@@ -58,7 +62,9 @@ QtEditPeer::QtEditPeer(QtControlHost& window, const ControlDefinition& definitio
   }
   field_->SetBytes(definition.text);
   AdoptWidget(widget);
-  if (viewport != nullptr) WatchWidget(viewport);
+  if (viewport != nullptr) {
+    WatchWidget(viewport);
+  }
 }
 
 QtEditPeer::~QtEditPeer() = default;

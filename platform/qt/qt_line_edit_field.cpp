@@ -13,7 +13,7 @@
 #include <QValidator>
 #include <algorithm>
 
-#include "platform/core/windows_constants.h"
+#include "platform/core/window/windows_constants.h"
 
 namespace platform {
 namespace {
@@ -37,9 +37,13 @@ class FieldValidator : public QValidator {
   FieldValidator(QtLineEditField& field, QObject* parent) : QValidator(parent), field_(&field) {}
   State validate(QString& input, int& cursor) const override {
     // What the program or the combo box's list puts in stands as it is.
-    if (field_ == nullptr || !field_->IsUserInsertion()) return Acceptable;
+    if (field_ == nullptr || !field_->IsUserInsertion()) {
+      return Acceptable;
+    }
     ShowAsBlanks(input);
-    if (field_->TextFits(input)) return Acceptable;
+    if (field_->TextFits(input)) {
+      return Acceptable;
+    }
     return field_->CutInsertionToFit(input, cursor) ? Acceptable : Invalid;
   }
 
@@ -81,13 +85,17 @@ void QtLineEditField::ShowAs(const QString& shown, std::string bytes) {
 
 void QtLineEditField::ShowAgain(const QString& shown) {
   // The same text again keeps its caret and what it shows.
-  if (line_->text() == shown) return;
+  if (line_->text() == shown) {
+    return;
+  }
   line_->setText(shown);
   line_->setCursorPosition(0);
 }
 
 std::pair<int, int> QtLineEditField::ShownSelection() const {
-  if (!line_->hasSelectedText()) return {line_->cursorPosition(), line_->cursorPosition()};
+  if (!line_->hasSelectedText()) {
+    return {line_->cursorPosition(), line_->cursorPosition()};
+  }
   const int from = line_->selectionStart();
   return {from, from + static_cast<int>(line_->selectedText().size())};
 }
@@ -118,8 +126,12 @@ bool QtLineEditField::TextFits(const QString& text) const {
   const qsizetype bytes = text.toUtf8().size();
   // A text the program put in may exceed the field; shortening it is allowed.
   const bool isShorter = bytes <= current.toUtf8().size();
-  if (Limit() > 0 && bytes > Limit() && !isShorter) return false;
-  if (scrolls_ || FitsWidth(text)) return true;
+  if (Limit() > 0 && bytes > Limit() && !isShorter) {
+    return false;
+  }
+  if (scrolls_ || FitsWidth(text)) {
+    return true;
+  }
   const QFontMetricsF metrics(line_->font());
   return isShorter && metrics.horizontalAdvance(text) <= metrics.horizontalAdvance(current);
 }
@@ -142,10 +154,14 @@ bool QtLineEditField::FitsWidth(const QString& text) const {
 
 bool QtLineEditField::CutInsertionToFit(QString& text, int& cursor) const {
   const QString& before = acceptedText_;
-  if (cursor < 0 || cursor > text.size()) return false;
+  if (cursor < 0 || cursor > text.size()) {
+    return false;
+  }
   // What was inserted ends at the cursor; what follows it was there before.
   const qsizetype tail = text.size() - cursor;
-  if (tail > before.size()) return false;
+  if (tail > before.size()) {
+    return false;
+  }
   const qsizetype start =
       ChangedRange(before, text, std::min<qsizetype>(cursor, before.size() - tail)).first;
   // First what fits the byte limit, then, stepping back, what fits the width.
@@ -163,14 +179,20 @@ bool QtLineEditField::CutInsertionToFit(QString& text, int& cursor) const {
       return true;
     }
     --end;
-    if (end > start && text[end].isLowSurrogate()) --end;
+    if (end > start && text[end].isLowSurrogate()) {
+      --end;
+    }
   }
   return false;
 }
 
 bool QtLineEditField::FilterInsertion(QObject* watched, QEvent* event) {
-  if (isUserInsertion_) return false;
-  if (watched != line_ && watched != line_->parentWidget()) return false;
+  if (isUserInsertion_) {
+    return false;
+  }
+  if (watched != line_ && watched != line_->parentWidget()) {
+    return false;
+  }
   // Only these events put the user's text in; deleting, undoing and a list
   // entry chosen with the keyboard, which also change the field, are let through.
   bool inserts = false;
@@ -188,7 +210,9 @@ bool QtLineEditField::FilterInsertion(QObject* watched, QEvent* event) {
       inserts = true;
       break;
   }
-  if (!inserts) return false;
+  if (!inserts) {
+    return false;
+  }
   // Windows are deleted only once the dispatch is over: the field outlives the event.
   isUserInsertion_ = true;
   watched->event(event);
@@ -197,7 +221,9 @@ bool QtLineEditField::FilterInsertion(QObject* watched, QEvent* event) {
 }
 
 void QtLineEditField::ApplyBoundResponse(int messageNumber) {
-  if (messageNumber == WM_SETFOCUS) line_->setCursor(Qt::ArrowCursor);
+  if (messageNumber == WM_SETFOCUS) {
+    line_->setCursor(Qt::ArrowCursor);
+  }
 }
 
 bool QtLineEditField::FilterEvent(QObject* watched, QEvent* event, bool isFocusWidget) {
@@ -211,7 +237,9 @@ bool QtLineEditField::FilterEvent(QObject* watched, QEvent* event, bool isFocusW
       }
       break;
     case QEvent::FocusIn: {
-      if (!isFocusWidget) break;
+      if (!isFocusWidget) {
+        break;
+      }
       const auto reason = static_cast<QFocusEvent*>(event)->reason();
       if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
         // Tabbing in selects the whole text, which a field that does not
@@ -219,10 +247,14 @@ bool QtLineEditField::FilterEvent(QObject* watched, QEvent* event, bool isFocusW
         savedSelection_.reset();
         watched->event(event);
         const auto [from, to] = ShownSelection();
-        if (from != to) SelectShown(from, to);
+        if (from != to) {
+          SelectShown(from, to);
+        }
         return true;
       }
-      if (!savedSelection_) break;
+      if (!savedSelection_) {
+        break;
+      }
       const SavedSelection saved = *savedSelection_;
       savedSelection_.reset();
       watched->event(event);

@@ -40,10 +40,14 @@ QtListBoxPeer::QtListBoxPeer(QtControlHost& window, const ControlDefinition& def
   list_->setFocusPolicy(Qt::StrongFocus);
   const bool notifies = (style & LBS_NOTIFY) != 0;
   connect(list_, &QListWidget::itemSelectionChanged, this, [this, notifies] {
-    if (notifies && !isProgramChange_) Notify(LBN_SELCHANGE);
+    if (notifies && !isProgramChange_) {
+      Notify(LBN_SELCHANGE);
+    }
   });
   connect(list_, &QListWidget::itemDoubleClicked, this, [this, notifies] {
-    if (notifies) Notify(LBN_DBLCLK);
+    if (notifies) {
+      Notify(LBN_DBLCLK);
+    }
   });
   AdoptWidget(list_);
   // The height of a row of text, measured on an entry of one line.
@@ -63,8 +67,12 @@ bool QtListBoxPeer::SortsEntries() const { return (Style() & LBS_SORT) != 0; }
 
 int QtListBoxPeer::InsertString(std::string_view text, int index) {
   const int count = GetCount();
-  if (index < 0) index = count;
-  if (index > count) return LB_ERR;
+  if (index < 0) {
+    index = count;
+  }
+  if (index > count) {
+    return LB_ERR;
+  }
   isProgramChange_ = true;
   auto* item = new QListWidgetItem(QString::fromUtf8(ToBytes(text)));
   item->setData(ItemBytesRole, ToBytes(text));
@@ -74,7 +82,9 @@ int QtListBoxPeer::InsertString(std::string_view text, int index) {
 }
 
 int QtListBoxPeer::DeleteString(int index) {
-  if (index < 0 || index >= GetCount()) return LB_ERR;
+  if (index < 0 || index >= GetCount()) {
+    return LB_ERR;
+  }
   isProgramChange_ = true;
   delete list_->takeItem(index);
   isProgramChange_ = false;
@@ -84,7 +94,9 @@ int QtListBoxPeer::DeleteString(int index) {
 int QtListBoxPeer::GetCount() const { return list_->count(); }
 
 std::optional<std::string> QtListBoxPeer::GetString(int index) const {
-  if (index < 0 || index >= GetCount()) return std::nullopt;
+  if (index < 0 || index >= GetCount()) {
+    return std::nullopt;
+  }
   return FromBytes(list_->item(index)->data(ItemBytesRole).toByteArray());
 }
 

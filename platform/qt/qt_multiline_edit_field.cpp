@@ -7,7 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 
-#include "platform/core/windows_constants.h"
+#include "platform/core/window/windows_constants.h"
 
 namespace platform {
 
@@ -57,12 +57,16 @@ void QtMultilineEditField::PlaceCaret(int position) {
 void QtMultilineEditField::CutInsertionToFit() {
   const QString before = acceptedText_;
   acceptedText_ = text_->toPlainText();
-  if (isProgramChange_ || Limit() <= 0) return;
+  if (isProgramChange_ || Limit() <= 0) {
+    return;
+  }
   const QString& now = acceptedText_;
   const qsizetype bytes = ProgramBytes(now, Lines::Many);
   // A change that does not lengthen the text is let through, even past the
   // limit (a text the program put in).
-  if (bytes <= Limit() || bytes <= ProgramBytes(before, Lines::Many)) return;
+  if (bytes <= Limit() || bytes <= ProgramBytes(before, Lines::Many)) {
+    return;
+  }
   const auto [start, end] = ChangedRange(before, now, now.size());
   const qsizetype kept = ProgramBytes(QStringView(now).left(start), Lines::Many) +
                          ProgramBytes(QStringView(now).mid(end), Lines::Many);

@@ -4,7 +4,7 @@
 
 #include <QLabel>
 
-#include "platform/core/window_services.h"
+#include "platform/core/window/window_services.h"
 #include "platform/qt/qt_window_services.h"
 
 namespace platform {
@@ -24,15 +24,21 @@ QtStaticPeer::QtStaticPeer(QtControlHost& window, const ControlDefinition& defin
   const std::uint32_t kind = definition.style & StaticTypeMask;
   if (GetType() == Type::Icon) {
     const Icon icon = LoadIcon(definition.text);
-    if (icon) label_->setPixmap(IconPixmap(*icon.resource));
+    if (icon) {
+      label_->setPixmap(IconPixmap(*icon.resource));
+    }
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   } else {
     label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
     label_->setText(QString::fromUtf8(ToBytes(definition.text)));
     Qt::Alignment alignment = Qt::AlignLeft;
-    if (kind == SS_CENTER) alignment = Qt::AlignHCenter;
-    if (kind == SS_RIGHT) alignment = Qt::AlignRight;
+    if (kind == SS_CENTER) {
+      alignment = Qt::AlignHCenter;
+    }
+    if (kind == SS_RIGHT) {
+      alignment = Qt::AlignRight;
+    }
     label_->setAlignment(alignment | Qt::AlignTop);
   }
   AdoptWidget(label_);
@@ -40,7 +46,9 @@ QtStaticPeer::QtStaticPeer(QtControlHost& window, const ControlDefinition& defin
 
 void QtStaticPeer::ShowTitle(const QString& title) {
   // An icon's title names its resource; it shows no text.
-  if (GetType() == Type::Static) label_->setText(title);
+  if (GetType() == Type::Static) {
+    label_->setText(title);
+  }
 }
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <algorithm>
 
-#include "platform/core/shown_text.h"
+#include "platform/core/window/shown_text.h"
 
 namespace platform {
 namespace {
@@ -22,9 +22,13 @@ qsizetype CharacterLength(const QString& text, qsizetype at) {
 
 // Cuts a text to at most `room` bytes without splitting a UTF-8 sequence.
 std::string_view CutToRoom(std::string_view text, std::size_t room) {
-  if (text.size() <= room) return text;
+  if (text.size() <= room) {
+    return text;
+  }
   std::size_t cut = room;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
   return text.substr(0, cut);
 }
 
@@ -32,7 +36,9 @@ std::string_view CutToRoom(std::string_view text, std::size_t room) {
 
 qsizetype QtTextField::ProgramBytes(QStringView shown, Lines lines) {
   qsizetype bytes = shown.toUtf8().size();
-  if (lines == Lines::Many) bytes += shown.count(u'\n');
+  if (lines == Lines::Many) {
+    bytes += shown.count(u'\n');
+  }
   return bytes;
 }
 
@@ -40,9 +46,13 @@ std::pair<qsizetype, qsizetype> QtTextField::ChangedRange(const QString& before,
                                                           const QString& after,
                                                           qsizetype endAtMost) {
   qsizetype start = 0;
-  while (start < before.size() && start < endAtMost && before[start] == after[start]) ++start;
+  while (start < before.size() && start < endAtMost && before[start] == after[start]) {
+    ++start;
+  }
   // Never start inside a character.
-  if (start > 0 && start < after.size() && after[start].isLowSurrogate()) --start;
+  if (start > 0 && start < after.size() && after[start].isLowSurrogate()) {
+    --start;
+  }
   qsizetype tail = 0;
   while (tail < before.size() - start && tail < after.size() - start &&
          before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
@@ -58,7 +68,9 @@ qsizetype QtTextField::FittingEnd(const QString& text, qsizetype start, qsizetyp
   while (fit < end) {
     const qsizetype length = CharacterLength(text, fit);
     const qsizetype bytes = ProgramBytes(QStringView(text).mid(fit, length), lines);
-    if (used + bytes > room) break;
+    if (used + bytes > room) {
+      break;
+    }
     used += bytes;
     fit += length;
   }
@@ -67,7 +79,9 @@ qsizetype QtTextField::FittingEnd(const QString& text, qsizetype start, qsizetyp
 
 QString QtTextField::DisplayForm(std::string_view bytes) const {
   QString shown = QString::fromUtf8(ToBytes(bytes));
-  if (IsMultiline()) shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (IsMultiline()) {
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  }
   return shown;
 }
 
@@ -84,14 +98,20 @@ void QtTextField::TakeShownAs(std::string bytes) {
 
 std::string QtTextField::GetText() const {
   const QString shown = ShownText();
-  if (shown == shownForm_) return bytes_;
+  if (shown == shownForm_) {
+    return bytes_;
+  }
   const QByteArray utf8 = shown.toUtf8();
   std::string typed(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-  if (!IsMultiline()) return typed;
+  if (!IsMultiline()) {
+    return typed;
+  }
   // Lines end in CR LF in the program's texts.
   std::string withReturns;
   for (char c : typed) {
-    if (c == '\n') withReturns += '\r';
+    if (c == '\n') {
+      withReturns += '\r';
+    }
     withReturns += c;
   }
   return withReturns;
@@ -102,7 +122,9 @@ void QtTextField::SetLimit(int bytes) { limit_ = std::max(0, bytes); }
 void QtTextField::SetSelection(int start, int end) {
   const std::string bytes = GetText();
   const int length = static_cast<int>(bytes.size());
-  if (end < 0 || end > length) end = length;
+  if (end < 0 || end > length) {
+    end = length;
+  }
   if (start < 0) {
     ClearShownSelection();
     return;

@@ -9,10 +9,10 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "platform/core/control.h"
-#include "platform/core/dialog_navigation.h"
-#include "platform/core/message.h"
-#include "platform/core/window_object.h"
+#include "platform/core/window/control.h"
+#include "platform/core/window/dialog_navigation.h"
+#include "platform/core/window/message.h"
+#include "platform/core/window/window_object.h"
 #include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_button_peer.h"
 #include "platform/qt/qt_combo_box_peer.h"
@@ -57,9 +57,15 @@ std::unique_ptr<QtControlPeer> MakeControlPeer(QtWindowPeer& window,
     }
     return std::make_unique<QtButtonPeer>(window, definition, parent);
   }
-  if (name == "EDIT") return std::make_unique<QtEditPeer>(window, definition, parent);
-  if (name == "LISTBOX") return std::make_unique<QtListBoxPeer>(window, definition, parent);
-  if (name == "COMBOBOX") return std::make_unique<QtComboBoxPeer>(window, definition, parent);
+  if (name == "EDIT") {
+    return std::make_unique<QtEditPeer>(window, definition, parent);
+  }
+  if (name == "LISTBOX") {
+    return std::make_unique<QtListBoxPeer>(window, definition, parent);
+  }
+  if (name == "COMBOBOX") {
+    return std::make_unique<QtComboBoxPeer>(window, definition, parent);
+  }
   return std::make_unique<QtStaticPeer>(window, definition, parent);
 }
 
@@ -70,12 +76,16 @@ QtDialogWidget::QtDialogWidget(QtWindowPeer* peer) : peer_(peer) {}
 void QtDialogWidget::closeEvent(QCloseEvent* event) {
   // The window closes only if its object's cancel processing destroys it.
   event->ignore();
-  if (peer_ != nullptr) peer_->HandleClose();
+  if (peer_ != nullptr) {
+    peer_->HandleClose();
+  }
 }
 
 void QtDialogWidget::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && peer_ != nullptr) peer_->HandleStateChange();
+  if (event->type() == QEvent::WindowStateChange && peer_ != nullptr) {
+    peer_->HandleStateChange();
+  }
 }
 
 QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTemplate,
@@ -93,9 +103,15 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
   // The minimise bit shares its value with WS_GROUP, which only means that
   // for controls. A window of a fixed size has nothing to maximise to.
   const bool hasMinimizeBox = (style & WS_MINIMIZEBOX) != 0;
-  if (hasCaption) flags |= Qt::WindowTitleHint;
-  if (hasSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (hasMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+  if (hasCaption) {
+    flags |= Qt::WindowTitleHint;
+  }
+  if (hasSystemMenu) {
+    flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  }
+  if (hasMinimizeBox) {
+    flags |= Qt::WindowMinimizeButtonHint;
+  }
   widget_->setWindowFlags(flags);
 
   const PixelRect rect = DialogRectToPixels(dialogTemplate.x, dialogTemplate.y,
@@ -114,8 +130,9 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
   widget_->setPalette(palette);
   widget_->setAutoFillBackground(true);
 
-  if (windowClass != nullptr && windowClass->icon)
+  if (windowClass != nullptr && windowClass->icon) {
     widget_->setWindowIcon(ToQIcon(windowClass->icon));
+  }
   SetText(dialogTemplate.caption);
 
   widget_->winId();
@@ -141,7 +158,9 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
 QtWindowPeer::~QtWindowPeer() { std::erase(Windows(), this); }
 
 QtWindowPeer* QtWindowPeer::OfWidget(const QWidget* widget) {
-  if (widget == nullptr) return nullptr;
+  if (widget == nullptr) {
+    return nullptr;
+  }
   const auto* top = dynamic_cast<const QtDialogWidget*>(widget->window());
   return top != nullptr ? top->Peer() : nullptr;
 }
@@ -155,7 +174,9 @@ QtControlPeer* QtWindowPeer::AddControl(const ControlDefinition& definition) {
 
 QtControlPeer* QtWindowPeer::ControlWithId(int id) const {
   for (const auto& control : controls_) {
-    if (control->Id() == id) return control.get();
+    if (control->Id() == id) {
+      return control.get();
+    }
   }
   return nullptr;
 }
@@ -163,7 +184,9 @@ QtControlPeer* QtWindowPeer::ControlWithId(int id) const {
 QtControlPeer* QtWindowPeer::ControlOfWidget(const QWidget* widget) const {
   for (const QWidget* w = widget; w != nullptr && w != widget_; w = w->parentWidget()) {
     for (const auto& control : controls_) {
-      if (control->Widget() == w) return control.get();
+      if (control->Widget() == w) {
+        return control.get();
+      }
     }
   }
   return nullptr;
@@ -174,7 +197,9 @@ QtControlPeer* QtWindowPeer::FocusedControl() const {
 }
 
 void QtWindowPeer::SendCommand(int id, int notifyCode, bool fromControl) {
-  if (object_ == nullptr) return;
+  if (object_ == nullptr) {
+    return;
+  }
   Message message;
   message.number = WM_COMMAND;
   message.controlId = id;
@@ -185,7 +210,9 @@ void QtWindowPeer::SendCommand(int id, int notifyCode, bool fromControl) {
 
 std::optional<std::size_t> QtWindowPeer::IndexOf(const QtControlPeer* control) const {
   for (std::size_t i = 0; i < controls_.size(); ++i) {
-    if (controls_[i].get() == control) return i;
+    if (controls_[i].get() == control) {
+      return i;
+    }
   }
   return std::nullopt;
 }
@@ -193,7 +220,9 @@ std::optional<std::size_t> QtWindowPeer::IndexOf(const QtControlPeer* control) c
 std::vector<NavigationControl> QtWindowPeer::NavigationView() const {
   std::vector<NavigationControl> view;
   view.reserve(controls_.size());
-  for (const auto& control : controls_) view.push_back(control->NavigationEntry());
+  for (const auto& control : controls_) {
+    view.push_back(control->NavigationEntry());
+  }
   return view;
 }
 
@@ -202,9 +231,13 @@ void QtWindowPeer::FocusControl(std::size_t index, Qt::FocusReason reason) {
   widget->setFocus(reason);
   // A window that is not active yet records the focus without a focus event.
   ShowDefaultButton();
-  if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return;
+  if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) {
+    return;
+  }
   // Through the field, which shows the selected text from where it should.
-  if (qobject_cast<QLineEdit*>(widget) != nullptr) controls_[index]->SetSelection(0, -1);
+  if (qobject_cast<QLineEdit*>(widget) != nullptr) {
+    controls_[index]->SetSelection(0, -1);
+  }
 }
 
 void QtWindowPeer::ShowDefaultButton() {
@@ -217,19 +250,25 @@ void QtWindowPeer::ShowDefaultButton() {
 }
 
 void QtWindowPeer::FocusControlAt(std::size_t index) {
-  if (index < controls_.size()) FocusControl(index, Qt::TabFocusReason);
+  if (index < controls_.size()) {
+    FocusControl(index, Qt::TabFocusReason);
+  }
 }
 
 void QtWindowPeer::CheckRadioInGroup(QtControlPeer& radio) {
   const std::optional<std::size_t> index = IndexOf(&radio);
-  if (!index) return;
+  if (!index) {
+    return;
+  }
   for (const CheckChange& change : ChooseRadioButton(NavigationView(), *index)) {
     controls_[change.index]->SetCheck(change.state);
   }
 }
 
 void QtWindowPeer::HandleClose() {
-  if (object_ == nullptr) return;
+  if (object_ == nullptr) {
+    return;
+  }
   Message message;
   message.number = WM_CLOSE;
   DeliverMessage(*object_, message);
@@ -237,18 +276,28 @@ void QtWindowPeer::HandleClose() {
 
 void QtWindowPeer::HandleStateChange() {
   const bool isMinimized = widget_->isMinimized();
-  if (isMinimized && !wasMinimized_) HideOwnedWindows();
-  if (!isMinimized && wasMinimized_) ShowOwnedWindows();
+  if (isMinimized && !wasMinimized_) {
+    HideOwnedWindows();
+  }
+  if (!isMinimized && wasMinimized_) {
+    ShowOwnedWindows();
+  }
   wasMinimized_ = isMinimized;
 }
 
 void QtWindowPeer::HideOwnedWindows() {
   hiddenOwned_.clear();
-  if (object_ == nullptr) return;
+  if (object_ == nullptr) {
+    return;
+  }
   for (WindowObject* child : object_->Children()) {
-    if (dynamic_cast<Control*>(child) != nullptr) continue;
+    if (dynamic_cast<Control*>(child) != nullptr) {
+      continue;
+    }
     auto* peer = dynamic_cast<QtWindowPeer*>(child->Peer());
-    if (peer == nullptr || !peer->Widget()->isVisible()) continue;
+    if (peer == nullptr || !peer->Widget()->isVisible()) {
+      continue;
+    }
     peer->Widget()->hide();
     hiddenOwned_.emplace_back(peer->Widget());
   }
@@ -257,7 +306,9 @@ void QtWindowPeer::HideOwnedWindows() {
 void QtWindowPeer::ShowOwnedWindows() {
   for (const QPointer<QWidget>& owned : hiddenOwned_) {
     // A window destroyed meanwhile has gone, or has been let go.
-    if (owned == nullptr || QtWindowPeer::OfWidget(owned) == nullptr) continue;
+    if (owned == nullptr || QtWindowPeer::OfWidget(owned) == nullptr) {
+      continue;
+    }
     // A window manager that minimised the owned windows with their owner
     // left them minimised; they come back as they were before.
     owned->setWindowState(owned->windowState() & ~Qt::WindowMinimized);
@@ -289,7 +340,9 @@ void QtWindowPeer::Show(int showCommand) {
         widget_->show();
       }
       // The offscreen platform has no stacking and says so on every raise.
-      if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget_->raise();
+      if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        widget_->raise();
+      }
       widget_->activateWindow();
       break;
   }
@@ -310,8 +363,12 @@ void QtWindowPeer::SetFocus() {
 
 void QtWindowPeer::Release() {
   object_ = nullptr;
-  for (const auto& control : controls_) control->Bind(nullptr);
-  if (modalLoop_ != nullptr) modalLoop_->exit(IDCANCEL);
+  for (const auto& control : controls_) {
+    control->Bind(nullptr);
+  }
+  if (modalLoop_ != nullptr) {
+    modalLoop_->exit(IDCANCEL);
+  }
   modalLoop_ = nullptr;
   std::erase(Windows(), this);
   widget_->hide();
@@ -324,7 +381,9 @@ void QtWindowPeer::Release() {
 
 WindowPeer* QtWindowPeer::AttachControl(WindowObject& object) {
   auto* control = dynamic_cast<Control*>(&object);
-  if (control == nullptr) return nullptr;
+  if (control == nullptr) {
+    return nullptr;
+  }
   QtControlPeer* peer = nullptr;
   if (control->IsCreatedByProgram()) {
     ControlDefinition definition{control->ControlId(), ClassNameOf(control->Kind()),
@@ -334,14 +393,18 @@ WindowPeer* QtWindowPeer::AttachControl(WindowObject& object) {
     peer = AddControl(definition);
   } else {
     peer = ControlWithId(control->ControlId());
-    if (peer == nullptr || peer->Object() != nullptr) return nullptr;
+    if (peer == nullptr || peer->Object() != nullptr) {
+      return nullptr;
+    }
   }
   peer->Bind(control);
   return peer;
 }
 
 void QtWindowPeer::EndModal(int result) {
-  if (modalLoop_ != nullptr) modalLoop_->exit(result);
+  if (modalLoop_ != nullptr) {
+    modalLoop_->exit(result);
+  }
 }
 
 }  // namespace platform

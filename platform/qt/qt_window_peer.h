@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/dialog_template.h"
-#include "platform/core/window_class.h"
-#include "platform/core/window_peer.h"
+#include "platform/core/resources/dialog_template.h"
+#include "platform/core/window/window_class.h"
+#include "platform/core/window/window_peer.h"
 #include "platform/qt/qt_control_peer.h"
 
 class QEventLoop;

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/core/dialog_template.h"
+#include "platform/core/resources/dialog_template.h"
 
 namespace platform {
 namespace {
@@ -28,14 +28,18 @@ QPixmap IconPixmap(const IconResource& icon) {
 }
 
 QIcon ToQIcon(const Icon& icon) {
-  if (!icon) return QIcon();
+  if (!icon) {
+    return QIcon();
+  }
   const QPixmap pixmap = IconPixmap(*icon.resource);
   return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
 
 void FlushDisplay() {
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) return;
+  if (x11 == nullptr || x11->connection() == nullptr) {
+    return;
+  }
   xcb_connection_t* connection = x11->connection();
   // A round trip: the server has carried out everything sent before it.
   std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
@@ -43,7 +47,9 @@ void FlushDisplay() {
 
 void SetFrameHints(QWidget& window, bool hasCaption, bool hasSystemMenu, bool hasMinimizeBox) {
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) return;
+  if (x11 == nullptr || x11->connection() == nullptr) {
+    return;
+  }
   xcb_connection_t* connection = x11->connection();
   // The window manager's Motif hints: which functions and frame parts the
   // window has. Qt always asks for resizing; the templates' windows are of a
@@ -58,7 +64,9 @@ void SetFrameHints(QWidget& window, bool hasCaption, bool hasSystemMenu, bool ha
   constexpr std::uint32_t DecorationMinimize = 0x20;
   std::uint32_t functions = FunctionMove;
   std::uint32_t decorations = DecorationBorder;
-  if (hasCaption) decorations |= DecorationTitle;
+  if (hasCaption) {
+    decorations |= DecorationTitle;
+  }
   if (hasSystemMenu) {
     functions |= FunctionClose;
     decorations |= DecorationMenu;
@@ -71,7 +79,9 @@ void SetFrameHints(QWidget& window, bool hasCaption, bool hasSystemMenu, bool ha
   static constexpr char name[] = "_MOTIF_WM_HINTS";
   xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
       connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-  if (atom == nullptr) return;
+  if (atom == nullptr) {
+    return;
+  }
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
                       atom->atom, atom->atom, 32, 5, hints);
   std::free(atom);
@@ -83,7 +93,9 @@ void SetMessageBoxObserver(
 }
 
 void ObserveMessageBox(QMessageBox& box, const MessageBoxRecord& record) {
-  if (messageBoxObserver) messageBoxObserver(box, record);
+  if (messageBoxObserver) {
+    messageBoxObserver(box, record);
+  }
 }
 
 }  // namespace platform

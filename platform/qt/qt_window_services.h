@@ -6,8 +6,8 @@
 #include <QPixmap>
 #include <functional>
 
-#include "platform/core/window_services.h"
-#include "platform/core/window_system.h"
+#include "platform/core/window/window_services.h"
+#include "platform/core/window/window_system.h"
 
 class QMessageBox;
 class QWidget;

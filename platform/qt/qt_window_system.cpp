@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/dispatch_scope.h"
-#include "platform/core/window_system.h"
+#include "platform/core/window/dispatch_scope.h"
+#include "platform/core/window/window_system.h"
 #include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_dialog_manager.h"
 #include "platform/qt/qt_window_peer.h"
@@ -43,12 +43,16 @@ std::optional<std::string> MissingDisplay(xcb_connection_t** held) {
   const char* platformName = std::getenv("QT_QPA_PLATFORM");
   const bool isX11 =
       platformName == nullptr || *platformName == '\0' || std::strncmp(platformName, "xcb", 3) == 0;
-  if (!isX11) return std::nullopt;
+  if (!isX11) {
+    return std::nullopt;
+  }
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool hasX11 = display != nullptr && *display != '\0';
   if (!hasX11) {
-    if (platformName == nullptr && wayland != nullptr && *wayland != '\0') return std::nullopt;
+    if (platformName == nullptr && wayland != nullptr && *wayland != '\0') {
+      return std::nullopt;
+    }
     return std::string("DISPLAY is not set");
   }
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -80,7 +84,9 @@ std::string openingProgram;
 // The platform Qt is asked for, to name in the report.
 std::string RequestedPlatform() {
   const char* platformName = std::getenv("QT_QPA_PLATFORM");
-  if (platformName != nullptr && *platformName != '\0') return platformName;
+  if (platformName != nullptr && *platformName != '\0') {
+    return platformName;
+  }
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((display == nullptr || *display == '\0') && wayland != nullptr && *wayland != '\0') {
@@ -105,7 +111,9 @@ void HoldQtMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 
 // Makes Qt's application object, once per process.
 void StartQt(std::string_view name) {
-  if (qApp != nullptr) return;
+  if (qApp != nullptr) {
+    return;
+  }
   xcb_connection_t* check = nullptr;
   if (const std::optional<std::string> reason = MissingDisplay(&check)) {
     ReportNoDisplay(name, *reason);
@@ -118,7 +126,9 @@ void StartQt(std::string_view name) {
   const QtMessageHandler previous = qInstallMessageHandler(HoldQtMessage);
   new QApplication(argc, argv);
   qInstallMessageHandler(previous);
-  if (check != nullptr) xcb_disconnect(check);
+  if (check != nullptr) {
+    xcb_disconnect(check);
+  }
   // Qt opened a platform after all: what it said on the way is said now.
   for (const HeldMessage& message : heldMessages) {
     const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
@@ -128,8 +138,9 @@ void StartQt(std::string_view name) {
   QApplication::setApplicationName(QString::fromStdString(programName));
   // Quitting is the main window's destruction, never the last window closing.
   QApplication::setQuitOnLastWindowClosed(false);
-  if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) {
     QApplication::setStyle(style);
+  }
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setStyleHint(QFont::SansSerif);
   font.setBold(true);
@@ -168,7 +179,9 @@ class QtWindowSystem : public WindowSystem {
   }
 
   void QuitLoop() override {
-    if (mainLoop_ != nullptr) mainLoop_->exit(0);
+    if (mainLoop_ != nullptr) {
+      mainLoop_->exit(0);
+    }
   }
 
   void BeginModal(WindowPeer& dialog, WindowPeer* owner) override {
@@ -222,9 +235,15 @@ class QtWindowSystem : public WindowSystem {
   void Beep() override { QApplication::beep(); }
 
   void ShowCursor(Cursor cursor) override {
-    if (shownCursor_ == cursor) return;
-    if (shownCursor_ != Cursor::Arrow) QApplication::restoreOverrideCursor();
-    if (cursor != Cursor::Arrow) QApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
+    if (shownCursor_ == cursor) {
+      return;
+    }
+    if (shownCursor_ != Cursor::Arrow) {
+      QApplication::restoreOverrideCursor();
+    }
+    if (cursor != Cursor::Arrow) {
+      QApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
+    }
     shownCursor_ = cursor;
     // A long response processes no events: the change must reach the display now.
     FlushDisplay();

@@ -28,10 +28,10 @@
 #include <QWindow>
 #include <deque>
 
-#include "platform/core/application.h"
-#include "platform/core/dialog.h"
-#include "platform/core/dispatch_scope.h"
-#include "platform/core/window_object.h"
+#include "platform/core/window/application.h"
+#include "platform/core/window/dialog.h"
+#include "platform/core/window/dispatch_scope.h"
+#include "platform/core/window/window_object.h"
 #include "platform/qt/qt_dialog_manager.h"
 #include "platform/qt/qt_window_peer.h"
 #include "platform/qt/qt_window_services.h"
@@ -90,14 +90,18 @@ void SendKey(QPointer<QWidget> target, int key, Qt::KeyboardModifiers modifiers,
   QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
   QApplication::sendEvent(target.data(), &press);
   // The key may have closed the window.
-  if (target.isNull()) return;
+  if (target.isNull()) {
+    return;
+  }
   QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
   QApplication::sendEvent(target.data(), &release);
 }
 
 QWidget* KeyTarget(const WindowObject& window) {
   QtWindowPeer* peer = PeerOf(window);
-  if (peer == nullptr) return nullptr;
+  if (peer == nullptr) {
+    return nullptr;
+  }
   QWidget* focus = peer->Widget()->focusWidget();
   return focus != nullptr ? focus : peer->Widget();
 }
@@ -109,21 +113,27 @@ namespace TestDriver {
 std::vector<WindowObject*> TopLevelWindows() {
   std::vector<WindowObject*> windows;
   for (QtWindowPeer* peer : QtWindowPeer::All()) {
-    if (peer->Object() != nullptr && peer->Widget()->isVisible()) windows.push_back(peer->Object());
+    if (peer->Object() != nullptr && peer->Widget()->isVisible()) {
+      windows.push_back(peer->Object());
+    }
   }
   return windows;
 }
 
 WindowObject* FindWindow(std::string_view caption) {
   for (WindowObject* window : TopLevelWindows()) {
-    if (window->GetCaption() == caption) return window;
+    if (window->GetCaption() == caption) {
+      return window;
+    }
   }
   return nullptr;
 }
 
 int FocusedControlId(const WindowObject& window) {
   QtWindowPeer* peer = PeerOf(window);
-  if (peer == nullptr) return 0;
+  if (peer == nullptr) {
+    return 0;
+  }
   QtControlPeer* control = peer->FocusedControl();
   return control != nullptr ? control->Id() : 0;
 }
@@ -131,11 +141,15 @@ int FocusedControlId(const WindowObject& window) {
 void Click(WindowObject& window, int controlId) {
   QtControlPeer* control = ControlOf(window, controlId);
   auto* button = control != nullptr ? qobject_cast<QAbstractButton*>(control->Widget()) : nullptr;
-  if (button == nullptr) return;
+  if (button == nullptr) {
+    return;
+  }
   QPointer<QAbstractButton> target = button;
   const QPoint point = ClickPoint(button);
   SendMouse(button, QEvent::MouseButtonPress, point);
-  if (target != nullptr) SendMouse(button, QEvent::MouseButtonRelease, point);
+  if (target != nullptr) {
+    SendMouse(button, QEvent::MouseButtonRelease, point);
+  }
 }
 
 namespace {
@@ -143,7 +157,9 @@ namespace {
 void ClickList(WindowObject& window, int controlId, int index, bool isDouble) {
   QtControlPeer* control = ControlOf(window, controlId);
   auto* list = control != nullptr ? qobject_cast<QListWidget*>(control->Widget()) : nullptr;
-  if (list == nullptr || index < 0 || index >= list->count()) return;
+  if (list == nullptr || index < 0 || index >= list->count()) {
+    return;
+  }
   list->scrollToItem(list->item(index));
   QPointer<QWidget> viewport = list->viewport();
   // The visible part of the entry: the centre of a long entry may lie past
@@ -151,11 +167,19 @@ void ClickList(WindowObject& window, int controlId, int index, bool isDouble) {
   const QPoint point =
       list->visualItemRect(list->item(index)).intersected(list->viewport()->rect()).center();
   SendMouse(viewport, QEvent::MouseButtonPress, point);
-  if (viewport != nullptr) SendMouse(viewport, QEvent::MouseButtonRelease, point);
-  if (!isDouble) return;
+  if (viewport != nullptr) {
+    SendMouse(viewport, QEvent::MouseButtonRelease, point);
+  }
+  if (!isDouble) {
+    return;
+  }
   // A double-click is a click followed by the second press.
-  if (viewport != nullptr) SendMouse(viewport, QEvent::MouseButtonDblClick, point);
-  if (viewport != nullptr) SendMouse(viewport, QEvent::MouseButtonRelease, point);
+  if (viewport != nullptr) {
+    SendMouse(viewport, QEvent::MouseButtonDblClick, point);
+  }
+  if (viewport != nullptr) {
+    SendMouse(viewport, QEvent::MouseButtonRelease, point);
+  }
 }
 
 }  // namespace
@@ -170,12 +194,16 @@ void DoubleClickListEntry(WindowObject& window, int controlId, int index) {
 
 void Type(WindowObject& window, int controlId, std::string_view text) {
   QtControlPeer* control = ControlOf(window, controlId);
-  if (control == nullptr) return;
+  if (control == nullptr) {
+    return;
+  }
   control->SetFocus();
   QPointer<QWidget> target = control->FocusWidget();
   const QString typed = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   for (const uint codePoint : typed.toUcs4()) {
-    if (target == nullptr) return;
+    if (target == nullptr) {
+      return;
+    }
     const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&codePoint), 1);
     SendKey(target, 0, Qt::NoModifier, one);
   }
@@ -183,7 +211,9 @@ void Type(WindowObject& window, int controlId, std::string_view text) {
 
 void Paste(WindowObject& window, int controlId, std::string_view text) {
   QtControlPeer* control = ControlOf(window, controlId);
-  if (control == nullptr) return;
+  if (control == nullptr) {
+    return;
+  }
   control->SetFocus();
   QPointer<QWidget> target = control->FocusWidget();
   QApplication::clipboard()->setText(
@@ -193,10 +223,14 @@ void Paste(WindowObject& window, int controlId, std::string_view text) {
 
 void Drop(WindowObject& window, int controlId, std::string_view text) {
   QtControlPeer* control = ControlOf(window, controlId);
-  if (control == nullptr) return;
+  if (control == nullptr) {
+    return;
+  }
   // A multi-line field takes drops on its viewport; a combo box on its field.
   QWidget* target = control->Widget();
-  if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) target = area->viewport();
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) {
+    target = area->viewport();
+  }
   if (auto* combo = qobject_cast<QComboBox*>(target); combo != nullptr && combo->lineEdit()) {
     target = combo->lineEdit();
   }
@@ -213,7 +247,9 @@ void Drop(WindowObject& window, int controlId, std::string_view text) {
 
 void PressKey(WindowObject& window, Key key) {
   QPointer<QWidget> target = KeyTarget(window);
-  if (target == nullptr) return;
+  if (target == nullptr) {
+    return;
+  }
   switch (key) {
     case Key::Enter:
       SendKey(target, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
@@ -246,7 +282,9 @@ void PressKey(WindowObject& window, Key key) {
 }
 
 void CloseFromSystemMenu(WindowObject& window) {
-  if (QtWindowPeer* peer = PeerOf(window)) peer->Widget()->close();
+  if (QtWindowPeer* peer = PeerOf(window)) {
+    peer->Widget()->close();
+  }
 }
 
 std::string ControlText(const WindowObject& window, int controlId) {
@@ -281,7 +319,9 @@ void AnswerMessageBoxes() {
     QPointer<QMessageBox> shown = &box;
     // The box runs its own loop once shown; the answer comes from inside it.
     QTimer::singleShot(0, &box, [shown, record] {
-      if (shown == nullptr) return;
+      if (shown == nullptr) {
+        return;
+      }
       answeredBoxes.push_back(record);
       if (QAbstractButton* ok = shown->button(QMessageBox::Ok)) {
         ok->click();
@@ -301,15 +341,21 @@ std::vector<MessageBoxRecord> TakeMessageBoxes() {
 void WhenModal(std::function<void(WindowObject& dialog)> action) {
   modalActions.push_back(std::move(action));
   SetModalObserver([](Dialog& dialog) {
-    if (modalActions.empty()) return;
+    if (modalActions.empty()) {
+      return;
+    }
     auto next = std::move(modalActions.front());
     modalActions.pop_front();
     QPointer<QWidget> widget;
-    if (auto* peer = dynamic_cast<QtWindowPeer*>(dialog.Peer())) widget = peer->Widget();
+    if (auto* peer = dynamic_cast<QtWindowPeer*>(dialog.Peer())) {
+      widget = peer->Widget();
+    }
     Dialog* target = &dialog;
     // The action runs inside the dialog's own loop, as the user's actions would.
     QTimer::singleShot(0, qApp, [next, target, widget] {
-      if (widget == nullptr || QtWindowPeer::OfWidget(widget) == nullptr) return;
+      if (widget == nullptr || QtWindowPeer::OfWidget(widget) == nullptr) {
+        return;
+      }
       next(*target);
     });
   });
@@ -318,7 +364,9 @@ void WhenModal(std::function<void(WindowObject& dialog)> action) {
 void ProcessEvents() {
   QApplication::processEvents();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  if (!DispatchScope::IsDispatching()) RunPendingDeletes();
+  if (!DispatchScope::IsDispatching()) {
+    RunPendingDeletes();
+  }
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   RunAfterDispatchWork();
 }
@@ -329,10 +377,14 @@ void Post(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(
 
 Cursor PointerShape(const WindowObject& window, int controlId) {
   QtControlPeer* control = ControlOf(window, controlId);
-  if (control == nullptr) return Cursor::Arrow;
+  if (control == nullptr) {
+    return Cursor::Arrow;
+  }
   QWidget* widget = control->Widget();
   // A scrolling text shows its pointer over its viewport.
-  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) widget = area->viewport();
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+    widget = area->viewport();
+  }
   switch (widget->cursor().shape()) {
     case Qt::IBeamCursor:
       return Cursor::IBeam;
@@ -345,12 +397,16 @@ Cursor PointerShape(const WindowObject& window, int controlId) {
 
 bool ShowsHighlight(const WindowObject& window, int controlId) {
   QtControlPeer* control = ControlOf(window, controlId);
-  if (control == nullptr) return false;
+  if (control == nullptr) {
+    return false;
+  }
   const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
   const QImage image = control->Widget()->grab().toImage();
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
-      if (image.pixelColor(x, y) == highlight) return true;
+      if (image.pixelColor(x, y) == highlight) {
+        return true;
+      }
     }
   }
   return false;
@@ -367,7 +423,9 @@ bool TextFitsControl(const QtControlPeer& control) {
     case QtControlPeer::Type::RadioButton:
     case QtControlPeer::Type::CheckBox: {
       auto* button = static_cast<QAbstractButton*>(widget);
-      if (button->text().isEmpty()) return true;
+      if (button->text().isEmpty()) {
+        return true;
+      }
       // The size the style asks for, with the label's text on one line.
       const QSize wanted = button->sizeHint();
       if (qobject_cast<QPushButton*>(button) != nullptr) {
@@ -383,7 +441,9 @@ bool TextFitsControl(const QtControlPeer& control) {
     }
     case QtControlPeer::Type::Static: {
       auto* label = static_cast<QLabel*>(widget);
-      if (label->text().isEmpty()) return true;
+      if (label->text().isEmpty()) {
+        return true;
+      }
       const QRect needed = metrics.boundingRect(
           QRect(0, 0, label->width(), 10000),
           static_cast<int>(label->alignment()) | Qt::TextWordWrap, label->text());
@@ -395,7 +455,9 @@ bool TextFitsControl(const QtControlPeer& control) {
       }
       auto* text = static_cast<QPlainTextEdit*>(widget);
       // A text that scrolls fits; one that does not scroll must show whole.
-      if (text->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) return true;
+      if (text->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) {
+        return true;
+      }
       return text->document()->size().height() * metrics.lineSpacing() <=
              text->viewport()->height() + 1;
     }
@@ -409,9 +471,13 @@ bool TextFitsControl(const QtControlPeer& control) {
 std::vector<int> ControlsWithClippedText(const WindowObject& window) {
   std::vector<int> clipped;
   QtWindowPeer* peer = PeerOf(window);
-  if (peer == nullptr) return clipped;
+  if (peer == nullptr) {
+    return clipped;
+  }
   for (const auto& control : peer->Controls()) {
-    if (!TextFitsControl(*control)) clipped.push_back(control->Id());
+    if (!TextFitsControl(*control)) {
+      clipped.push_back(control->Id());
+    }
   }
   return clipped;
 }
@@ -419,11 +485,15 @@ std::vector<int> ControlsWithClippedText(const WindowObject& window) {
 bool SaveImage(const WindowObject& window, int controlId, const std::string& path) {
   QWidget* widget = nullptr;
   if (controlId == 0) {
-    if (QtWindowPeer* peer = PeerOf(window)) widget = peer->Widget();
+    if (QtWindowPeer* peer = PeerOf(window)) {
+      widget = peer->Widget();
+    }
   } else if (QtControlPeer* control = ControlOf(window, controlId)) {
     widget = control->Widget();
   }
-  if (widget == nullptr) return false;
+  if (widget == nullptr) {
+    return false;
+  }
   return widget->grab().save(QString::fromStdString(path), "PNG");
 }
 

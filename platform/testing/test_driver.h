@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/window_services.h"
-#include "platform/core/window_system.h"
+#include "platform/core/window/window_services.h"
+#include "platform/core/window/window_system.h"
 
 namespace platform {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/core/dialog.h"
-#include "platform/core/window_object.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/window/dialog.h"
+#include "platform/core/window/window_object.h"
+#include "platform/core/window/windows_constants.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_dir.h"
 

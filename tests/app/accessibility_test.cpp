@@ -39,7 +39,9 @@ std::ostream& operator<<(std::ostream& out, const Reading& reading) {
 }
 
 Reading ReadingOf(std::string label, const QAccessibleInterface* iface) {
-  if (iface == nullptr) return {std::move(label), QAccessible::NoRole, "(no interface)"};
+  if (iface == nullptr) {
+    return {std::move(label), QAccessible::NoRole, "(no interface)"};
+  }
   return {std::move(label), iface->role(), AccessibleName(iface)};
 }
 
@@ -222,7 +224,9 @@ TEST_F(AccessibilityTest, ToggleChecksAnOptionAloneInItsGroupAndTakesEffectAtOnc
                                      QAccessibleActionInterface::toggleAction()));
       std::vector<int> checked;
       for (int id : {NormalRadioId, MinimizeRadioId, ExitRadioId, BeepOnRadioId, BeepOffRadioId}) {
-        if (IsAccessiblyChecked(AccessibleOf(dialog, id))) checked.push_back(id);
+        if (IsAccessiblyChecked(AccessibleOf(dialog, id))) {
+          checked.push_back(id);
+        }
         EXPECT_EQ(driver::IsChecked(dialog, id), IsAccessiblyChecked(AccessibleOf(dialog, id)));
       }
       EXPECT_EQ(checked, step.checked);

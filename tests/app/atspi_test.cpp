@@ -41,12 +41,16 @@ class Child {
  public:
   Child(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
     int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) return;
+    if (pipe2(output, O_CLOEXEC) != 0) {
+      return;
+    }
     pid_ = SpawnChild(arguments.front(), arguments, environment,
                       {.output = output[1], .ownGroup = true});
     close(output[1]);
     output_ = output[0];
-    if (pid_ < 0) Close();
+    if (pid_ < 0) {
+      Close();
+    }
   }
   ~Child() {
     Stop();
@@ -86,7 +90,9 @@ class Child {
         pid_ = -1;
         return status;
       }
-      if (Clock::now() >= deadline) return std::nullopt;
+      if (Clock::now() >= deadline) {
+        return std::nullopt;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return std::nullopt;
@@ -97,17 +103,27 @@ class Child {
 
  private:
   bool ReadMore(Clock::time_point deadline) {
-    if (output_ < 0) return false;
+    if (output_ < 0) {
+      return false;
+    }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) {
+      return false;
+    }
     pollfd waiting{output_, POLLIN, 0};
     const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) return true;
-    if (ready <= 0) return false;
+    if (ready < 0 && errno == EINTR) {
+      return true;
+    }
+    if (ready <= 0) {
+      return false;
+    }
     char chunk[4096];
     const ssize_t got = read(output_, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) return true;
+    if (got < 0 && errno == EINTR) {
+      return true;
+    }
     if (got <= 0) {
       Close();
       return false;
@@ -117,7 +133,9 @@ class Child {
   }
 
   void Close() {
-    if (output_ >= 0) close(output_);
+    if (output_ >= 0) {
+      close(output_);
+    }
     output_ = -1;
   }
 
@@ -132,15 +150,21 @@ std::vector<std::string> Values(const std::string& output, const std::string& ke
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.rfind(key + ": ", 0) == 0) values.push_back(line.substr(key.size() + 2));
+    if (line.rfind(key + ": ", 0) == 0) {
+      values.push_back(line.substr(key.size() + 2));
+    }
   }
   return values;
 }
 
 TEST(AccessibilityBus, TheResultsWindowReadsBackItsEntriesInOrder) {
-  if (!HaveCommand("Xvfb")) GTEST_SKIP() << "Xvfb is missing (scripts/setup.sh installs it)";
+  if (!HaveCommand("Xvfb")) {
+    GTEST_SKIP() << "Xvfb is missing (scripts/setup.sh installs it)";
+  }
   const std::string dbus = FindOnPath("dbus-daemon");
-  if (dbus.empty()) GTEST_SKIP() << "no session bus: dbus-daemon is missing";
+  if (dbus.empty()) {
+    GTEST_SKIP() << "no session bus: dbus-daemon is missing";
+  }
 
   // The world of the program: drive C: with the files, its Windows directory.
   TempDir root("seekpad-atspi");
@@ -182,7 +206,9 @@ TEST(AccessibilityBus, TheResultsWindowReadsBackItsEntriesInOrder) {
       "LC_ALL=C",           "DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=" + address};
   // A sanitizer build's program reports under the run's own options.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = getenv(name)) session.push_back(std::string(name) + "=" + value);
+    if (const char* value = getenv(name)) {
+      session.push_back(std::string(name) + "=" + value);
+    }
   }
   // Qt 6.4 never registers on the bus when AT_SPI_BUS_ADDRESS is set, so the
   // program finds the accessibility bus through the session bus.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/ascii.h"
-#include "platform/core/check_box.h"
-#include "platform/core/window_object.h"
+#include "platform/core/posix/ascii.h"
+#include "platform/core/window/check_box.h"
+#include "platform/core/window/window_object.h"
 #include "tests/support/program_fixture.h"
 
 namespace driver = platform::TestDriver;
@@ -67,7 +67,9 @@ TEST(ExtensionGrid, OffersTheWinIniKeysUpperCasedInTheirOrder) {
 TEST(ExtensionGrid, MoreThanThirtyKeysOfferTheFirstThirty) {
   ProgramFixture program;
   std::string winIni = "[Extensions]\n";
-  for (int i = 1; i <= 31; ++i) winIni += "e" + std::to_string(i) + "=xdg-open ^.e\n";
+  for (int i = 1; i <= 31; ++i) {
+    winIni += "e" + std::to_string(i) + "=xdg-open ^.e\n";
+  }
   program.WriteWinIni(winIni);
   MainWindow* window = program.Start();
   ASSERT_NE(window, nullptr);
@@ -137,8 +139,9 @@ TEST(ExtensionGrid, NoExtensionsSectionGivesNoBoxesAndWantsNothing) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(ExtensionCount, 0);
   EXPECT_EQ(window->ChildWithId(301), nullptr);
-  for (const char* name : {"NOTES.TXT", "a.b", "", "."})
+  for (const char* name : {"NOTES.TXT", "a.b", "", "."}) {
     EXPECT_FALSE(window->ExtensionWanted(name));
+  }
 }
 
 TEST(ExtensionWanted, TheLastDotsTextInAnyCaseAgainstTheTickedBoxes) {

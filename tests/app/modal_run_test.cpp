@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/core/dialog.h"
+#include "platform/core/window/dialog.h"
 #include "tests/support/search_session.h"
 
 namespace {

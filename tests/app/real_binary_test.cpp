@@ -61,8 +61,9 @@ TEST(RealBinary, ShowsItsWindowUnderXvfbAndCancelEndsItWithStatusZero) {
                               "/.config' SEEKPAD_BINARY='" SEEKPAD_BINARY "' sh -c '" +
                               [&] {
                                 std::string quoted;
-                                for (char c : script)
+                                for (char c : script) {
                                   quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+                                }
                                 return quoted;
                               }() +
                               "'";

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/core/ascii.h"
-#include "platform/core/window_class.h"
-#include "platform/core/window_object.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/posix/ascii.h"
+#include "platform/core/window/window_class.h"
+#include "platform/core/window/window_object.h"
+#include "platform/core/window/windows_constants.h"
 #include "tests/support/program_fixture.h"
 
 namespace driver = platform::TestDriver;
@@ -32,7 +32,9 @@ std::vector<std::string> KeyNames(const std::string& text, const std::string& se
   std::istringstream lines(text);
   bool inSection = false;
   while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
     if (!line.empty() && line.front() == '[') {
       inSection = line == "[" + section + "]";
     } else if (inSection && !line.empty() && line.front() != ';' &&
@@ -87,10 +89,13 @@ TEST(StartUp, FirstStartOnAFreshMachineShowsTheDefaults) {
     expected.push_back(platform::AsciiUpper(name));
   }
   ASSERT_GE(expected.size(), 3u);
-  if (expected.size() > MaxExtensions) expected.resize(MaxExtensions);
+  if (expected.size() > MaxExtensions) {
+    expected.resize(MaxExtensions);
+  }
   std::vector<std::string> titles;
-  for (int n = 1; n <= ExtensionCount; ++n)
+  for (int n = 1; n <= ExtensionCount; ++n) {
     titles.push_back(driver::ControlText(*window, ExtensionBoxId(n)));
+  }
   EXPECT_EQ(titles, expected);
   EXPECT_TRUE(TickedBoxes(*window).empty());
 
@@ -242,7 +247,9 @@ TEST(RecentFinds, ADoubleClickLaunchesTheEntryAndASingleClickOnlySelects) {
   for (int i = 0; i < 100 && launched.empty(); ++i) {
     std::ifstream in(log);
     std::getline(in, launched);
-    if (launched.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (launched.empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   EXPECT_EQ(launched, program.DriveRoot() + "/second.txt");
   std::ifstream in(log);

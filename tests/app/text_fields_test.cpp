@@ -36,7 +36,9 @@ std::optional<QPoint> InsideControl(const char* templateName, int controlId) {
 
 // Whether a widget is a one-line field or the viewport of a multi-line one.
 bool IsTextField(const QWidget* widget) {
-  if (qobject_cast<const QLineEdit*>(widget) != nullptr) return true;
+  if (qobject_cast<const QLineEdit*>(widget) != nullptr) {
+    return true;
+  }
   const auto* text = qobject_cast<const QPlainTextEdit*>(widget->parentWidget());
   return text != nullptr && text->viewport() == widget;
 }
@@ -46,7 +48,9 @@ bool IsTextField(const QWidget* widget) {
 // nullopt, when there is no text field to click.
 std::optional<bool> RightClickOpensMenu(const platform::WindowObject& window,
                                         std::optional<QPoint> point) {
-  if (!point) return std::nullopt;
+  if (!point) {
+    return std::nullopt;
+  }
   QWidget* top = WidgetOf(window);
   if (top == nullptr) {
     ADD_FAILURE() << "the window has no widget";
@@ -112,7 +116,9 @@ TEST(TextFields, AFieldFilledWithAWiderTextShowsItsStart) {
     const std::optional<QPoint> point = InsideControl("MAIN", id);
     auto* field =
         top != nullptr && point ? qobject_cast<QLineEdit*>(top->childAt(*point)) : nullptr;
-    if (field == nullptr) return -1;
+    if (field == nullptr) {
+      return -1;
+    }
     // The field works out what it shows as it paints.
     field->repaint();
     return field->cursorPositionAt(QPoint(field->contentsRect().left() + 3, field->height() / 2));

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/core/dialog_template.h"
+#include "platform/core/resources/dialog_template.h"
 #include "tests/support/search_session.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,7 +28,9 @@ bool IsDark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y))
 QImage Picture(const platform::WindowObject& window, int controlId) {
   TempDir directory("seekpad-look");
   const std::string path = directory / "picture.png";
-  if (!driver::SaveImage(window, controlId, path)) return QImage();
+  if (!driver::SaveImage(window, controlId, path)) {
+    return QImage();
+  }
   return QImage(QString::fromStdString(path));
 }
 
@@ -36,12 +38,18 @@ QImage Picture(const platform::WindowObject& window, int controlId) {
 // round; nullopt when no picture could be taken.
 std::optional<bool> HasDarkFrame(const platform::WindowObject& window, int controlId) {
   const QImage image = Picture(window, controlId);
-  if (image.isNull()) return std::nullopt;
+  if (image.isNull()) {
+    return std::nullopt;
+  }
   for (int x = 0; x < image.width(); ++x) {
-    if (!IsDark(image, x, 0) || !IsDark(image, x, image.height() - 1)) return false;
+    if (!IsDark(image, x, 0) || !IsDark(image, x, image.height() - 1)) {
+      return false;
+    }
   }
   for (int y = 0; y < image.height(); ++y) {
-    if (!IsDark(image, 0, y) || !IsDark(image, image.width() - 1, y)) return false;
+    if (!IsDark(image, 0, y) || !IsDark(image, image.width() - 1, y)) {
+      return false;
+    }
   }
   return true;
 }
@@ -105,22 +113,30 @@ ListRows ReadList(const QImage& image, const platform::PixelRect& area) {
   const int right = area.x + area.width / 2;
   auto rowIs = [&](int y, bool isDark) {
     for (int x = left; x < right; ++x) {
-      if (IsDark(image, x, y) != isDark) return false;
+      if (IsDark(image, x, y) != isDark) {
+        return false;
+      }
     }
     return true;
   };
   const int end = std::min(image.height(), area.y + area.height);
   for (int y = area.y; y < end && rows.bottom < 0; ++y) {
-    if (!rowIs(y, true)) continue;
+    if (!rowIs(y, true)) {
+      continue;
+    }
     if (rows.top < 0) {
       rows.top = y;
     } else if (y > rows.top + 1) {
       rows.bottom = y;
     }
   }
-  if (rows.bottom < 0) return rows;
+  if (rows.bottom < 0) {
+    return rows;
+  }
   for (int y = rows.top + 1; y < rows.bottom; ++y) {
-    if (rowIs(y, false)) continue;
+    if (rowIs(y, false)) {
+      continue;
+    }
     if (!rows.texts.empty() && rows.texts.back().first + rows.texts.back().second == y) {
       ++rows.texts.back().second;
     } else {

@@ -58,7 +58,9 @@ bool IsViewable(unsigned long window) {
 bool AllAbove(const std::vector<unsigned long>& windows, unsigned long below) {
   const std::vector<unsigned long> stacking = WindowList(0, "_NET_CLIENT_LIST_STACKING");
   const auto belowAt = std::find(stacking.begin(), stacking.end(), below);
-  if (belowAt == stacking.end()) return false;
+  if (belowAt == stacking.end()) {
+    return false;
+  }
   return std::all_of(windows.begin(), windows.end(), [&](unsigned long window) {
     const auto at = std::find(stacking.begin(), stacking.end(), window);
     return at != stacking.end() && at > belowAt;
@@ -113,7 +115,9 @@ struct TwoSearches {
     session.tree.Write("one.txt", "x");
     session.tree.Write("two.txt", "x");
     window = session.Start();
-    if (window == nullptr) return;
+    if (window == nullptr) {
+      return;
+    }
     session.Tick("TXT");
     older = session.Find("O", "D:\\", Mode::Names).results;
     newer = session.Find("TWO", "D:\\", Mode::Names).results;
@@ -126,7 +130,9 @@ struct TwoSearches {
 };
 
 TEST(WindowManager, ResultsWindowsStayInFrontOfTheMainWindowAndNoFrameSizes) {
-  if (!IsRunAgainOnXvfb(Marker)) return RunAgainUnderOpenbox();
+  if (!IsRunAgainOnXvfb(Marker)) {
+    return RunAgainUnderOpenbox();
+  }
   TwoSearches program;
   ASSERT_NE(program.window, nullptr);
   ASSERT_NE(program.older, nullptr);
@@ -136,7 +142,9 @@ TEST(WindowManager, ResultsWindowsStayInFrontOfTheMainWindowAndNoFrameSizes) {
                                               driver::NativeWindowId(*program.newer)};
   ASSERT_TRUE(WaitFor(
       [&] { return IsViewable(main) && IsViewable(results[0]) && IsViewable(results[1]); }));
-  for (unsigned long window : results) ExpectOwnedBy(window, main);
+  for (unsigned long window : results) {
+    ExpectOwnedBy(window, main);
+  }
 
   // A click on the main window, away from its controls and from the results
   // windows, raises it and activates it; its results windows stay above it.
@@ -154,7 +162,9 @@ TEST(WindowManager, ResultsWindowsStayInFrontOfTheMainWindowAndNoFrameSizes) {
       << Property(0, "_NET_CLIENT_LIST_STACKING");
 
   ExpectNoSizingOrMaximising(main, true);
-  for (unsigned long window : results) ExpectNoSizingOrMaximising(window, false);
+  for (unsigned long window : results) {
+    ExpectNoSizingOrMaximising(window, false);
+  }
 
   // Minimising the main window takes its results windows away; restoring it
   // brings them back, still in front of it.
@@ -169,7 +179,9 @@ TEST(WindowManager, ResultsWindowsStayInFrontOfTheMainWindowAndNoFrameSizes) {
 }
 
 TEST(WindowManager, DialogsAndMessageBoxesAreOwnedByTheMainWindowFromTheirFirstMapping) {
-  if (!IsRunAgainOnXvfb(Marker)) return RunAgainUnderOpenbox();
+  if (!IsRunAgainOnXvfb(Marker)) {
+    return RunAgainUnderOpenbox();
+  }
   // Message boxes are not answered here: each stays until the test closes it.
   ProgramFixture program;
   MainWindow* window = program.Start();
@@ -205,7 +217,9 @@ TEST(WindowManager, DialogsAndMessageBoxesAreOwnedByTheMainWindowFromTheirFirstM
   bool checked = false;
   driver::Post([&] {
     QMessageBox* box = ShownMessageBox();
-    if (box == nullptr) return;
+    if (box == nullptr) {
+      return;
+    }
     checked = true;
     const unsigned long id = static_cast<unsigned long>(box->winId());
     EXPECT_TRUE(WaitFor([&] { return IsViewable(id); }));

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/core/profile.h"
+#include "platform/core/profile/profile.h"
 #include "tests/platform/window_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -39,7 +39,9 @@ TEST_F(WindowTest, AClassIsRegisteredOnceAndAMissingIconIsNoError) {
     window->Destroy();
     driver::ProcessEvents();
   };
-  for (int i = 0; i < 3; ++i) makeOnce();
+  for (int i = 0; i < 3; ++i) {
+    makeOnce();
+  }
   // A later application in the same process finds it registered too.
   application_ = std::make_unique<platform::Application>("Again");
   makeOnce();
@@ -75,7 +77,9 @@ TEST_F(WindowTest, AWindowThatCannotBeMadeIsReportedAndDestroyed) {
     bool deleted = false;
     // The window registers "TestOwned", not the class NOCLASS names.
     auto* window = new TestWindow(nullptr, c.templateName, log_, "TestOwned");
-    if (c.extraControl != 0) new platform::ListBox(window, c.extraControl);
+    if (c.extraControl != 0) {
+      new platform::ListBox(window, c.extraControl);
+    }
     window->onDestroy = [&deleted] { deleted = true; };
     EXPECT_EQ(application_->MakeWindow(window), nullptr);
     EXPECT_TRUE(deleted);
@@ -113,7 +117,9 @@ BEGIN
 END
 TEST1 ICON "seekpad.ico"
 )");
-    for (platform::IconResource& icon : resources.icons) icon.bytes = "not an icon at all";
+    for (platform::IconResource& icon : resources.icons) {
+      icon.bytes = "not an icon at all";
+    }
     return resources;
   }();
   platform::UseResources(&broken);
@@ -171,11 +177,15 @@ namespace {
 
 std::optional<std::string> ReadFile(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
+  if (file == nullptr) {
+    return std::nullopt;
+  }
   std::string text;
   char chunk[256];
   std::size_t count = 0;
-  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
+  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    text.append(chunk, count);
+  }
   std::fclose(file);
   return text;
 }

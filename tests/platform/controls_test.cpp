@@ -13,7 +13,9 @@ namespace {
 class ControlsTest : public WindowTest {
  protected:
   void Make(int editLength = 256, int comboLength = 256) {
-    if (window_ != nullptr && !window_->IsDestroyed()) window_->Destroy();
+    if (window_ != nullptr && !window_->IsDestroyed()) {
+      window_->Destroy();
+    }
     driver::ProcessEvents();
     window_ = new TestWindow(nullptr, "MAIN", log_, "TestMain");
     one_ = new platform::RadioButton(window_, RadioOne);

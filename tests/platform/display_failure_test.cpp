@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/core/application.h"
+#include "platform/core/window/application.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -30,7 +30,9 @@ int ConnectTo(const std::string& path) {
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) {
+      close(fd);
+    }
     return -1;
   }
   return fd;
@@ -61,12 +63,16 @@ class VanishingDisplay {
         close(fd);
       }
     }
-    if (listener_ >= 0) relay_ = std::thread([this] { Relay(); });
+    if (listener_ >= 0) {
+      relay_ = std::thread([this] { Relay(); });
+    }
   }
 
   ~VanishingDisplay() {
     isDone_ = true;
-    if (relay_.joinable()) relay_.join();
+    if (relay_.joinable()) {
+      relay_.join();
+    }
     CloseListener();
   }
 
@@ -80,7 +86,9 @@ class VanishingDisplay {
 
  private:
   void CloseListener() {
-    if (listener_ < 0) return;
+    if (listener_ < 0) {
+      return;
+    }
     close(listener_);
     unlink(DisplaySocket(number_).c_str());
     listener_ = -1;
@@ -90,28 +98,40 @@ class VanishingDisplay {
     pollfd waiting{listener_, POLLIN, 0};
     int client = -1;
     while (!isDone_ && client < 0) {
-      if (poll(&waiting, 1, 100) > 0) client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (poll(&waiting, 1, 100) > 0) {
+        client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      }
     }
     // Gone at once: no later connection reaches the display.
     CloseListener();
-    if (client < 0) return;
+    if (client < 0) {
+      return;
+    }
     const int server = ConnectTo(serverSocket_);
     wasConnected_ = server >= 0;
     char chunk[4096];
     while (!isDone_ && server >= 0) {
       pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-      if (poll(ends, 2, 100) <= 0) continue;
+      if (poll(ends, 2, 100) <= 0) {
+        continue;
+      }
       bool isOpen = true;
       for (int i = 0; i < 2 && isOpen; ++i) {
-        if ((ends[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        if ((ends[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+          continue;
+        }
         const ssize_t count = read(ends[i].fd, chunk, sizeof chunk);
         isOpen =
             count > 0 && write(ends[1 - i].fd, chunk, static_cast<std::size_t>(count)) == count;
       }
-      if (!isOpen) break;
+      if (!isOpen) {
+        break;
+      }
     }
     close(client);
-    if (server >= 0) close(server);
+    if (server >= 0) {
+      close(server);
+    }
   }
 
   std::string serverSocket_;
@@ -179,7 +199,9 @@ TEST(DisplayFailure, EveryWayQtCannotOpenADisplayEndsInOneLineAndStatusOne) {
   }
 
   // A display that answers the program's check and is gone when Qt connects.
-  if (!HaveCommand("Xvfb")) GTEST_SKIP() << "Xvfb is missing (scripts/setup.sh installs it)";
+  if (!HaveCommand("Xvfb")) {
+    GTEST_SKIP() << "Xvfb is missing (scripts/setup.sh installs it)";
+  }
   const Xvfb server;
   ASSERT_TRUE(server.IsRunning()) << server.Error();
   VanishingDisplay vanishing(DisplaySocket(std::stoi(server.Display().substr(1))));

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/core/drives.h"
+#include "platform/core/disk/drives.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 

@@ -40,7 +40,9 @@ class RadioButtonTest : public WindowTest {
       EXPECT_EQ(driver::IsChecked(*window_, id), isChecked) << "widget of " << id;
       EXPECT_EQ(IsAccessiblyChecked(AccessibleOf(*window_, id)), isChecked)
           << "accessibility state of " << id;
-      if (isChecked) checked.push_back(id);
+      if (isChecked) {
+        checked.push_back(id);
+      }
     }
     return checked;
   }

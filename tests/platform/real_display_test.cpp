@@ -32,7 +32,9 @@ class XServer {
  public:
   XServer() : display_(XOpenDisplay(nullptr)) {}
   ~XServer() {
-    if (display_ != nullptr) XCloseDisplay(display_);
+    if (display_ != nullptr) {
+      XCloseDisplay(display_);
+    }
   }
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -86,13 +88,19 @@ class XServer {
   // whole: what a user sees, whichever window they belong to.
   std::vector<unsigned long> ScreenPixels(const platform::PixelRect& area) {
     std::vector<unsigned long> pixels;
-    if (area.width <= 0 || area.height <= 0) return pixels;
+    if (area.width <= 0 || area.height <= 0) {
+      return pixels;
+    }
     XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
                               static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
                               AllPlanes, ZPixmap);
-    if (image == nullptr) return pixels;
+    if (image == nullptr) {
+      return pixels;
+    }
     for (int y = 0; y < area.height; ++y) {
-      for (int x = 0; x < area.width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
+      for (int x = 0; x < area.width; ++x) {
+        pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
+      }
     }
     XDestroyImage(image);
     return pixels;
@@ -102,7 +110,9 @@ class XServer {
   std::vector<unsigned long> CursorImage() {
     std::vector<unsigned long> pixels;
     XFixesCursorImage* image = XFixesGetCursorImage(display_);
-    if (image == nullptr) return pixels;
+    if (image == nullptr) {
+      return pixels;
+    }
     pixels.push_back(image->width);
     pixels.push_back(image->height);
     pixels.insert(pixels.end(), image->pixels, image->pixels + image->width * image->height);
@@ -211,12 +221,16 @@ void OpenAnOwnedWindowOverAnother() {
 constexpr const char* Marker = "SEEKPAD_REAL_DISPLAY_CHILD";
 
 TEST(RealDisplay, ATemplateWindowShowsItsCaptionAndTheWaitCursor) {
-  if (!IsRunAgainOnXvfb(Marker)) return RunThisTestAgainOnXvfb(Marker);
+  if (!IsRunAgainOnXvfb(Marker)) {
+    return RunThisTestAgainOnXvfb(Marker);
+  }
   RunOnTheRealDisplay();
 }
 
 TEST(RealDisplay, AWindowOpenedExactlyOverAnOlderOneShowsItsOwnContents) {
-  if (!IsRunAgainOnXvfb(Marker)) return RunThisTestAgainOnXvfb(Marker);
+  if (!IsRunAgainOnXvfb(Marker)) {
+    return RunThisTestAgainOnXvfb(Marker);
+  }
   OpenAnOwnedWindowOverAnother();
 }
 
@@ -227,8 +241,9 @@ bool HasNoChildren() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == EC
 // take displays of their own, each answers on its own, and each is stopped
 // and reaped when its object goes.
 TEST(RealDisplay, EachXvfbTakesADisplayOfItsOwnAndStopsWithItsObject) {
-  if (!HaveCommand("Xvfb") || !HaveCommand("xprop"))
+  if (!HaveCommand("Xvfb") || !HaveCommand("xprop")) {
     GTEST_SKIP() << "Xvfb or xprop is missing (scripts/setup.sh installs both)";
+  }
   {
     const Xvfb first;
     const Xvfb second;
@@ -251,8 +266,9 @@ TEST(RealDisplay, EachXvfbTakesADisplayOfItsOwnAndStopsWithItsObject) {
 // With a window manager asked for, openbox manages the screen by the time
 // the server is handed over, and goes with it.
 TEST(RealDisplay, AnXvfbWithOpenboxHasItRunningAndStopsItToo) {
-  if (!HaveCommand("Xvfb") || !HaveCommand("xprop") || !HaveCommand("openbox"))
+  if (!HaveCommand("Xvfb") || !HaveCommand("xprop") || !HaveCommand("openbox")) {
     GTEST_SKIP() << "Xvfb, xprop or openbox is missing (scripts/setup.sh installs them)";
+  }
   {
     const Xvfb managed(Xvfb::WindowManager::Openbox);
     ASSERT_TRUE(managed.IsRunning()) << managed.Error();

@@ -17,7 +17,9 @@ class OverridingWindow : public TestWindow {
   }
   void HandleCommand(Message& message) {
     log_.push_back(Entry("override ", message));
-    if (callsBase_) DefaultCommandProcessing(message);
+    if (callsBase_) {
+      DefaultCommandProcessing(message);
+    }
   }
 
  private:

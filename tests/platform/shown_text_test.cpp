@@ -1,7 +1,7 @@
 // Byte offsets against shown positions: the mapping agrees with the way Qt
 // decodes the program's bytes for display, valid UTF-8 or not.
 
-#include "platform/core/shown_text.h"
+#include "platform/core/window/shown_text.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,9 @@ TEST(ShownText, AgreesWithQtsDecodingOfEveryPrefix) {
     for (int position = 0; position <= whole.size(); ++position) {
       const int offset = ByteOffsetOfPosition(c.bytes, position, false);
       // Inside a surrogate pair no byte offset exists: it maps past the pair.
-      if (position > 0 && whole[position - 1].isHighSurrogate()) continue;
+      if (position > 0 && whole[position - 1].isHighSurrogate()) {
+        continue;
+      }
       EXPECT_EQ(Shown(std::string_view(c.bytes).substr(0, offset)), whole.left(position))
           << "position " << position;
       EXPECT_EQ(ShownPosition(c.bytes, offset, false), position);

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/application.h"
-#include "platform/core/check_box.h"
-#include "platform/core/dialog.h"
-#include "platform/core/dialog_template.h"
-#include "platform/core/dialog_window.h"
-#include "platform/core/edit.h"
-#include "platform/core/embedded_resources.h"
-#include "platform/core/list_control.h"
-#include "platform/core/window_services.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/resources/dialog_template.h"
+#include "platform/core/resources/embedded_resources.h"
+#include "platform/core/window/application.h"
+#include "platform/core/window/check_box.h"
+#include "platform/core/window/dialog.h"
+#include "platform/core/window/dialog_window.h"
+#include "platform/core/window/edit.h"
+#include "platform/core/window/list_control.h"
+#include "platform/core/window/window_services.h"
+#include "platform/core/window/windows_constants.h"
 #include "platform/testing/test_driver.h"
 
 namespace windowtest {
@@ -130,7 +130,9 @@ inline platform::ResourceSet ParseTestResources(std::string_view script,
   platform::ParseResult parsed = platform::ParseResourceScript(
       "test.rc", script, [&files](std::string_view name) -> std::optional<std::string> {
         auto found = files.find(std::string(name));
-        if (found == files.end()) return std::nullopt;
+        if (found == files.end()) {
+          return std::nullopt;
+        }
         return found->second;
       });
   EXPECT_TRUE(parsed.resources.has_value()) << parsed.error;
@@ -175,7 +177,9 @@ class TestWindow : public platform::DialogWindow {
         log_(log),
         className_(std::move(className)),
         iconName_(std::move(iconName)) {
-    if (templateName == "OWNED") Results = new platform::ListBox(this, ResultList);
+    if (templateName == "OWNED") {
+      Results = new platform::ListBox(this, ResultList);
+    }
     for (int id : {RadioOne, RadioTwo, GoButton, QuitButton, LaunchButton, CloseButton, History,
                    ResultList}) {
       BindControlResponse(id, &TestWindow::Respond);
@@ -184,18 +188,24 @@ class TestWindow : public platform::DialogWindow {
     BindCommandResponse(platform::IDCANCEL, &TestWindow::CommandRespond);
   }
   ~TestWindow() override {
-    if (onDestroy) onDestroy();
+    if (onDestroy) {
+      onDestroy();
+    }
   }
 
   std::string GetClassName() const override { return className_; }
   void GetWindowClass(platform::WindowClass& description) const override {
     platform::DialogWindow::GetWindowClass(description);
-    if (!iconName_.empty()) description.icon = platform::LoadIcon(iconName_);
+    if (!iconName_.empty()) {
+      description.icon = platform::LoadIcon(iconName_);
+    }
   }
 
   void Respond(Message& message) {
     log_.push_back(Entry("", message));
-    if (auto it = actions.find(message.controlId); it != actions.end()) it->second(message);
+    if (auto it = actions.find(message.controlId); it != actions.end()) {
+      it->second(message);
+    }
   }
   void CommandRespond(Message& message) { log_.push_back(Entry("command ", message)); }
 
@@ -222,7 +232,9 @@ class TestDialog : public platform::Dialog {
     BindControlResponse(ModalRadioB, &TestDialog::Respond);
   }
   ~TestDialog() override {
-    if (onDestroy) onDestroy();
+    if (onDestroy) {
+      onDestroy();
+    }
   }
   void HandleOk(Message& message) {
     log_.push_back(Entry("modal ", message));
@@ -251,7 +263,9 @@ class WindowTest : public ::testing::Test {
   void TearDown() override {
     application_.reset();
     // Windows a test left open must not show in the next one.
-    for (platform::WindowObject* window : driver::TopLevelWindows()) window->Destroy();
+    for (platform::WindowObject* window : driver::TopLevelWindows()) {
+      window->Destroy();
+    }
     driver::ProcessEvents();
     platform::UseResources(nullptr);
   }

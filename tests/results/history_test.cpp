@@ -17,7 +17,9 @@ using Entries = std::vector<std::string>;
 
 Entries Numbered(int count) {
   Entries entries;
-  for (int i = 0; i < count; ++i) entries.push_back("E" + std::to_string(i));
+  for (int i = 0; i < count; ++i) {
+    entries.push_back("E" + std::to_string(i));
+  }
   return entries;
 }
 
@@ -27,7 +29,9 @@ Entries With(Entries entries, std::size_t index, const std::string& text) {
 }
 
 Entries Without(Entries entries, std::vector<std::size_t> indices) {
-  for (auto it = indices.rbegin(); it != indices.rend(); ++it) entries.erase(entries.begin() + *it);
+  for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
+    entries.erase(entries.begin() + *it);
+  }
   return entries;
 }
 
@@ -86,8 +90,12 @@ TEST(AddToHistory, KeepsBothListsNewestFirstWithoutRepeats) {
           static_cast<platform::ListControl*>(window->DirectoryCombo)}) {
       const int id = list->ControlId();
       SCOPED_TRACE(std::string(row.label) + (id == RecentFindsId ? " (list box)" : " (combo box)"));
-      while (list->GetCount() > 0) list->DeleteString(0);
-      for (const std::string& entry : row.before) list->InsertString(entry, -1);
+      while (list->GetCount() > 0) {
+        list->DeleteString(0);
+      }
+      for (const std::string& entry : row.before) {
+        list->InsertString(entry, -1);
+      }
 
       AddToHistory(row.text, *list, MaxHistory);
 

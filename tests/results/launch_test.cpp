@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/core/drives.h"
-#include "platform/core/shell.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/disk/drives.h"
+#include "platform/core/shell/shell.h"
+#include "platform/core/window/windows_constants.h"
 #include "results/results_dialog.h"
 #include "tests/support/search_session.h"
 
@@ -31,7 +31,9 @@ enum class Origin { ResultsWindow, RecentFiles };
 int ResultsWindowCount(const MainWindow& window) {
   int count = 0;
   for (platform::WindowObject* child : window.Children()) {
-    if (dynamic_cast<ResultsDialog*>(child) != nullptr) ++count;
+    if (dynamic_cast<ResultsDialog*>(child) != nullptr) {
+      ++count;
+    }
   }
   return count;
 }
@@ -321,7 +323,9 @@ TEST_F(LaunchTest, LaunchWhileTheOptionsDialogIsOpen) {
       ran = true;
       driver::DoubleClickListEntry(*results, ResultsListId, 0);
       // Under Exit the dialog has gone with its owner.
-      if (mode != AfterLaunchExit) driver::Click(dialog, OptionsOkId);
+      if (mode != AfterLaunchExit) {
+        driver::Click(dialog, OptionsOkId);
+      }
     });
     driver::Click(*window, OptionsButtonId);
     driver::ProcessEvents();

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/window_class.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/window/window_class.h"
+#include "platform/core/window/windows_constants.h"
 #include "results/results_dialog.h"
 #include "search/search_state.h"
 #include "tests/support/search_session.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/drives.h"
-#include "platform/core/window_services.h"
+#include "platform/core/disk/drives.h"
+#include "platform/core/window/window_services.h"
 #include "search/search_state.h"
 #include "search/text_matching.h"
 #include "tests/support/search_session.h"
@@ -47,7 +47,9 @@ class ObservedScan : public MainWindow {
     const platform::Cursor shown = platform::SetCursor(platform::Cursor::IBeam);
     platform::SetCursor(shown);
     cursors.insert(shown);
-    if (beforeScan) beforeScan(path);
+    if (beforeScan) {
+      beforeScan(path);
+    }
     MainWindow::ScanDirectory(dir, text);
   }
   bool ExtensionWanted(std::string_view name) override {
@@ -56,13 +58,17 @@ class ObservedScan : public MainWindow {
   }
   bool ContentsMatch(std::string_view name, std::string_view text) override {
     events.push_back("open " + std::string(name));
-    if (beforeOpen) beforeOpen(std::string(name));
+    if (beforeOpen) {
+      beforeOpen(std::string(name));
+    }
     return MainWindow::ContentsMatch(name, text);
   }
 
   // Runs a search as the Find command does once the directory is current.
   Paths Search(Mode mode, std::string_view text, std::string_view dir) {
-    for (auto& path : FoundFiles) path.reset();
+    for (auto& path : FoundFiles) {
+      path.reset();
+    }
     FoundCount = 0;
     events.clear();
     const std::string upper = Upper(text);
@@ -73,7 +79,9 @@ class ObservedScan : public MainWindow {
       SearchContents(upper, dir);
     }
     Paths found;
-    for (int i = 0; i < FoundCount; ++i) found.emplace_back(FoundFiles[i].get());
+    for (int i = 0; i < FoundCount; ++i) {
+      found.emplace_back(FoundFiles[i].get());
+    }
     return found;
   }
 
@@ -231,7 +239,9 @@ TEST_F(DirectoryScanTest, AfterTheMaximumNothingIsTestedButTheWalkGoesOn) {
 
     std::set<std::string> scanned;
     for (const std::string& event : scan.events) {
-      if (event.rfind("scan ", 0) == 0) scanned.insert(event.substr(5));
+      if (event.rfind("scan ", 0) == 0) {
+        scanned.insert(event.substr(5));
+      }
     }
     EXPECT_EQ(scanned, (std::set<std::string>{"", "D:\\Full\\X", "D:\\Full\\X\\deep", "D:\\Full\\Y",
                                               "D:\\Full\\Y\\deep"}));
@@ -266,15 +276,18 @@ TEST_F(DirectoryScanTest, ADirectoryThatCannotBeEnteredIsSkipped) {
     // the parent come after it.
     Paths subdirectories;
     for (const std::string& name : HostListing(session.tree / "S")) {
-      if (std::filesystem::is_directory(session.tree / ("S/" + name)))
+      if (std::filesystem::is_directory(session.tree / ("S/" + name))) {
         subdirectories.push_back(name);
+      }
     }
     ASSERT_GE(subdirectories.size(), 3u);
     const std::string victim = subdirectories[1];
 
     ObservedScan scan;
     scan.beforeScan = [&](const std::string& dir) {
-      if (dir == "D:\\S\\" + victim) row.change(session.tree / ("S/" + victim));
+      if (dir == "D:\\S\\" + victim) {
+        row.change(session.tree / ("S/" + victim));
+      }
     };
     ASSERT_TRUE(platform::ChangeDirectory("D:\\S"));
     const Paths found = scan.Search(Mode::Names, "hit", "");
@@ -292,7 +305,9 @@ TEST_F(DirectoryScanTest, ADirectoryThatCannotBeEnteredIsSkipped) {
 }
 
 TEST_F(DirectoryScanTest, FilesThatVanishOrChangeBeforeTheyAreReadAreNoMatch) {
-  for (int i = 0; i < 20; ++i) session.tree.Write("V/v" + std::to_string(i) + ".txt", "hit");
+  for (int i = 0; i < 20; ++i) {
+    session.tree.Write("V/v" + std::to_string(i) + ".txt", "hit");
+  }
   ObservedScan scan;
   int seen = 0;
   // Every other file is taken away, emptied or swapped for a FIFO just before
@@ -346,8 +361,12 @@ TEST(UnreadableEntries, AreSkippedWithoutStoppingTheScan) {
     EXPECT_EQ(platform::CurrentDirectory(), "E:\\");
     return;
   }
-  if (geteuid() != 0) GTEST_SKIP() << "runs as root, to start itself as nobody";
-  if (system("setpriv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is missing";
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "runs as root, to start itself as nobody";
+  }
+  if (system("setpriv --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "setpriv is missing";
+  }
 
   TempDir root("seekpad-unprivileged");
   chmod(root.Path().c_str(), 0755);
@@ -370,7 +389,9 @@ TEST(UnreadableEntries, AreSkippedWithoutStoppingTheScan) {
   ASSERT_NE(child, nullptr);
   std::string output;
   char chunk[512];
-  while (std::size_t count = fread(chunk, 1, sizeof chunk, child)) output.append(chunk, count);
+  while (std::size_t count = fread(chunk, 1, sizeof chunk, child)) {
+    output.append(chunk, count);
+  }
   const int status = pclose(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;

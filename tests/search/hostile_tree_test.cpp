@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/drives.h"
+#include "platform/core/disk/drives.h"
 #include "results/history.h"
 #include "search/search_state.h"
 #include "tests/support/directory_watch.h"
@@ -93,7 +93,9 @@ class ArgumentRecorder {
   std::vector<Arguments> Unseen() {
     std::vector<Arguments> launches;
     for (const std::string& name : HostListing(directory_)) {
-      if (!name.ends_with(".done") || !seen_.insert(name).second) continue;
+      if (!name.ends_with(".done") || !seen_.insert(name).second) {
+        continue;
+      }
       std::ifstream in(directory_ + "/" + name, std::ios::binary);
       const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
       Arguments arguments;
@@ -130,7 +132,9 @@ constexpr const char* InvalidPath = "Invalid path.";
 
 std::string Repeat(std::string_view text, int times) {
   std::string result;
-  for (int i = 0; i < times; ++i) result += text;
+  for (int i = 0; i < times; ++i) {
+    result += text;
+  }
   return result;
 }
 
@@ -238,7 +242,9 @@ void MakeEntry(const SearchSession::Tree& tree, const Entry& entry) {
 
 std::string DosPathOf(std::string_view relative) {
   std::string dos = "D:\\";
-  for (char c : relative) dos += c == '/' ? '\\' : c;
+  for (char c : relative) {
+    dos += c == '/' ? '\\' : c;
+  }
   return dos;
 }
 
@@ -254,7 +260,9 @@ Paths Traces(const std::string& root) {
   for (auto it = std::filesystem::recursive_directory_iterator(
            root, std::filesystem::directory_options::skip_permission_denied, error);
        it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (it->path().filename() == "PWNED") traces.push_back(it->path().string());
+    if (it->path().filename() == "PWNED") {
+      traces.push_back(it->path().string());
+    }
   }
   return traces;
 }
@@ -273,7 +281,9 @@ class HostileTreeTest : public ::testing::Test {
     session.program.WriteWinIni("[Extensions]\n" + recorder.Association("txt") + "\n");
     session.program.MapDrive('D', session.tree.Path());
     MainWindow* window = session.program.Start();
-    if (window == nullptr) return nullptr;
+    if (window == nullptr) {
+      return nullptr;
+    }
     session.window = window;
     driver::AnswerMessageBoxes();
     driver::TakeMessageBoxes();
@@ -285,7 +295,9 @@ class HostileTreeTest : public ::testing::Test {
   Paths Expected(bool Entry::*found) const {
     Paths paths;
     for (const Entry& entry : entries) {
-      if (entry.*found) paths.push_back(DosPathOf(entry.path));
+      if (entry.*found) {
+        paths.push_back(DosPathOf(entry.path));
+      }
     }
     return paths;
   }
@@ -294,7 +306,9 @@ class HostileTreeTest : public ::testing::Test {
   // backslash may spell the same path).
   const Entry* EntryOf(const std::string& dos) const {
     for (const Entry& entry : entries) {
-      if (entry.byName && DosPathOf(entry.path) == dos) return &entry;
+      if (entry.byName && DosPathOf(entry.path) == dos) {
+        return &entry;
+      }
     }
     return nullptr;
   }
@@ -359,7 +373,9 @@ TEST_F(HostileTreeTest, EachFoundNameOpensAsItselfAndSurvivesARestart) {
     const bool lastToOpen =
         std::none_of(found.begin() + static_cast<long>(i) + 1, found.end(),
                      [&](const std::string& dos) { return EntryOf(dos)->launchError == nullptr; });
-    if (opened.size() % MaxHistory != 0 && !lastToOpen) continue;
+    if (opened.size() % MaxHistory != 0 && !lastToOpen) {
+      continue;
+    }
     const std::size_t batch = (opened.size() - 1) % MaxHistory + 1;
     const Paths launched(opened.end() - static_cast<long>(batch), opened.end());
     driver::Click(*session.window, 109);
@@ -399,7 +415,9 @@ class TamperingWindow : public MainWindow {
   TamperingWindow() : MainWindow(nullptr, "MAIN") {}
 
   bool ContentsMatch(std::string_view name, std::string_view text) override {
-    if (auto change = changes.find(std::string(name)); change != changes.end()) change->second();
+    if (auto change = changes.find(std::string(name)); change != changes.end()) {
+      change->second();
+    }
     return MainWindow::ContentsMatch(name, text);
   }
 
@@ -407,8 +425,9 @@ class TamperingWindow : public MainWindow {
   // made here lands between the listing and the entering.
   void ScanDirectory(std::span<char> dir, std::string_view text) override {
     const std::string path(dir.data(), strnlen(dir.data(), dir.size()));
-    if (auto change = directoryChanges.find(path); change != directoryChanges.end())
+    if (auto change = directoryChanges.find(path); change != directoryChanges.end()) {
       change->second();
+    }
     MainWindow::ScanDirectory(dir, text);
   }
 
@@ -435,7 +454,9 @@ MainWindow* StartOn(SearchSession& session, const ArgumentRecorder& recorder) {
   session.program.WriteWinIni("[Extensions]\n" + recorder.Association("txt") + "\n");
   session.program.MapDrive('D', session.tree.Path());
   session.window = session.program.Start<ProgramApplication>();
-  if (session.window == nullptr) return nullptr;
+  if (session.window == nullptr) {
+    return nullptr;
+  }
   driver::AnswerMessageBoxes();
   driver::TakeMessageBoxes();
   session.Tick("TXT");
@@ -565,7 +586,9 @@ TEST(LockedTree, UnreadableFilesAndDirectoriesArePassedOver) {
     } else {
       const std::optional<ChildRun> child =
           RerunAsNobody("LockedTree.*", "SEEKPAD_LOCKED_TREE_CHILD=1");
-      if (!child) GTEST_SKIP() << "cannot run as an unprivileged user (setpriv is missing)";
+      if (!child) {
+        GTEST_SKIP() << "cannot run as an unprivileged user (setpriv is missing)";
+      }
       EXPECT_TRUE(child->passed) << child->output;
       return;
     }
@@ -630,8 +653,9 @@ TEST_F(HostileTreeTest, HostileStartDirectoriesSurviveTheHistoryAndARestart) {
     SCOPED_TRACE(directory);
     Paths expected;
     for (const Entry& entry : entries) {
-      if (entry.byName && entry.path.rfind(directory + "/", 0) == 0)
+      if (entry.byName && entry.path.rfind(directory + "/", 0) == 0) {
         expected.push_back(DosPathOf(entry.path));
+      }
     }
     ASSERT_FALSE(expected.empty());
     const FindOutcome typed = session.Find("", DosPathOf(directory), Mode::Names);

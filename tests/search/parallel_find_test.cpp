@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/drives.h"
-#include "platform/core/look_ahead.h"
+#include "platform/core/disk/drives.h"
+#include "platform/core/lookahead/look_ahead.h"
 #include "search/search_state.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/search_session.h"
@@ -57,7 +57,9 @@ std::string Describe(const Observed& observed) {
   std::string text = "caption '" + observed.caption + "', " +
                      std::to_string(observed.entries.size()) + " entries, " +
                      std::to_string(observed.beeps) + " beeps, current " + observed.current;
-  for (const std::string& box : observed.boxes) text += ", box '" + box + "'";
+  for (const std::string& box : observed.boxes) {
+    text += ", box '" + box + "'";
+  }
   return text;
 }
 
@@ -85,8 +87,12 @@ Observed FindWith(SearchSession& session, int threads, std::string_view text,
 }
 
 std::string Caption(std::size_t count) {
-  if (count == 1) return "1 File Found";
-  if (count == static_cast<std::size_t>(MaxFound)) return "256 (Max) Files Found";
+  if (count == 1) {
+    return "1 File Found";
+  }
+  if (count == static_cast<std::size_t>(MaxFound)) {
+    return "256 (Max) Files Found";
+  }
   return std::to_string(count) + " Files Found";
 }
 
@@ -110,11 +116,15 @@ void Expected(const std::string& host, const std::string& dos, Mode mode, const 
     const std::string hostPath = host + "/" + name;
     const std::string dosPath = dos + (dos.back() == '\\' ? "" : "\\") + name;
     struct stat own;
-    if (lstat(hostPath.c_str(), &own) != 0) continue;
+    if (lstat(hostPath.c_str(), &own) != 0) {
+      continue;
+    }
     const bool isDirectory = S_ISDIR(own.st_mode);
     if (!isDirectory && IsTxt(name)) {
       if (mode == Mode::Names) {
-        if (Upper(name).find(Upper(text)) != std::string::npos) paths->push_back(dosPath);
+        if (Upper(name).find(Upper(text)) != std::string::npos) {
+          paths->push_back(dosPath);
+        }
       } else {
         struct stat target;
         if (stat(hostPath.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
@@ -124,7 +134,9 @@ void Expected(const std::string& host, const std::string& dos, Mode mode, const 
         }
       }
     }
-    if (isDirectory) Expected(hostPath, dosPath, mode, text, paths);
+    if (isDirectory) {
+      Expected(hostPath, dosPath, mode, text, paths);
+    }
   }
 }
 
@@ -139,10 +151,14 @@ class RandomTree {
   void Make(const std::string& relative, int depth) {
     const std::string directory = tree_.MakeDirectory(relative);
     const int files = Below(9);
-    for (int i = 0; i < files; ++i) MakeFile(relative, directory);
+    for (int i = 0; i < files; ++i) {
+      MakeFile(relative, directory);
+    }
     if (depth < 3) {
       const int subdirectories = Below(depth == 0 ? 5 : 4);
-      for (int i = 0; i < subdirectories; ++i) Make(relative + "/" + Name("d"), depth + 1);
+      for (int i = 0; i < subdirectories; ++i) {
+        Make(relative + "/" + Name("d"), depth + 1);
+      }
     }
   }
 
@@ -160,7 +176,9 @@ class RandomTree {
     static const char* const letters = "abcdeABCDE";
     std::string name = Below(6) == 0 ? "." : "";
     name += prefix;
-    for (int i = 0, n = 1 + Below(5); i < n; ++i) name += letters[Below(10)];
+    for (int i = 0, n = 1 + Below(5); i < n; ++i) {
+      name += letters[Below(10)];
+    }
     return name + std::to_string(serial_++);
   }
 
@@ -172,7 +190,9 @@ class RandomTree {
   // Contents of `size` bytes with the needle starting at `at`, or none.
   static std::string With(std::size_t size, std::optional<std::size_t> at, std::string_view text) {
     std::string contents(size, '.');
-    if (at && *at + text.size() <= size) contents.replace(*at, text.size(), text);
+    if (at && *at + text.size() <= size) {
+      contents.replace(*at, text.size(), text);
+    }
     return contents;
   }
 
@@ -237,7 +257,9 @@ class RandomTree {
 // so that the unreadable parts of a tree are unreadable. True: the body
 // runs here; false: it ran in a child, whose outcome is already checked.
 bool RunsHere(const char* filter, const char* marker) {
-  if (std::getenv(marker) != nullptr || geteuid() != 0) return true;
+  if (std::getenv(marker) != nullptr || geteuid() != 0) {
+    return true;
+  }
   const std::optional<ChildRun> child = RerunAsNobody(filter, std::string(marker) + "=1");
   if (!child) {
     ADD_FAILURE() << "cannot run as an unprivileged user (setpriv is missing)";
@@ -260,7 +282,9 @@ TEST(ParallelFind, ShowsWhatTheSequentialScanShowsOnRandomHostileTrees) {
     SearchSession session;
     RandomTree tree(session.tree, seed);
     tree.Make("r", 0);
-    if (seed == 2) tree.MakeManyHits("r/many", 300);
+    if (seed == 2) {
+      tree.MakeManyHits("r/many", 300);
+    }
     // Parts this user may not read: a directory closed to everyone, one
     // that can be listed but not entered, one entered but not listed, and
     // a file that cannot be read.
@@ -297,7 +321,9 @@ TEST(ParallelFind, ShowsWhatTheSequentialScanShowsOnRandomHostileTrees) {
                    searches[s].text + "'");
       Paths expected;
       Expected(session.tree / "r", "D:\\r", searches[s].mode, searches[s].text, &expected);
-      if (expected.size() > static_cast<std::size_t>(MaxFound)) expected.resize(MaxFound);
+      if (expected.size() > static_cast<std::size_t>(MaxFound)) {
+        expected.resize(MaxFound);
+      }
       const Observed& reference = byThreads[0][s];
       EXPECT_EQ(reference.entries, expected);
       if (!expected.empty()) {
@@ -391,7 +417,9 @@ TEST(ParallelFind, OpensOnlyTheFilesTheScanWouldRead) {
   // known hit are never all opened.
   std::size_t manyOpened = 0;
   for (const std::string& path : opened) {
-    if (path.find("/zzmany/") != std::string::npos) ++manyOpened;
+    if (path.find("/zzmany/") != std::string::npos) {
+      ++manyOpened;
+    }
   }
   EXPECT_LT(manyOpened, 400u);
 }
@@ -512,7 +540,9 @@ TEST(ParallelFind, ATreeChangingUnderTheWorkersGivesNoStaleEntry) {
     for (const std::string& entry : entries) {
       SCOPED_TRACE(entry);
       EXPECT_TRUE(entry.ends_with("\\hit.txt"));
-      if (entry.ends_with("\\hit.txt") && entry.find("\\v\\") == std::string::npos) ++stableFound;
+      if (entry.ends_with("\\hit.txt") && entry.find("\\v\\") == std::string::npos) {
+        ++stableFound;
+      }
     }
     EXPECT_EQ(stableFound, 40u);
     driver::Click(*found.results, ResultsCancelId);
@@ -565,9 +595,13 @@ TEST(LookAheadThreads, DefaultsToTheProcessorsTheProcessMayRunOn) {
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
   std::vector<int> allowed;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &before)) allowed.push_back(cpu);
+    if (CPU_ISSET(cpu, &before)) {
+      allowed.push_back(cpu);
+    }
   }
-  if (allowed.size() < 3) GTEST_SKIP() << "needs three processors to choose two of";
+  if (allowed.size() < 3) {
+    GTEST_SKIP() << "needs three processors to choose two of";
+  }
   const ScopedEnvironment environment("SEEKPAD_THREADS", "1");
   unsetenv("SEEKPAD_THREADS");
   cpu_set_t two;

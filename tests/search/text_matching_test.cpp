@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/drives.h"
+#include "platform/core/disk/drives.h"
 #include "search/directory_valid.h"
 #include "tests/support/search_session.h"
 
@@ -116,7 +116,9 @@ TEST(BuildSkipTable, GivesEachByteItsDistanceFromItsLastOccurrence) {
     for (int b = 0; b < 256; ++b) {
       int expected = m + 1;
       for (const auto& [byte, shift] : row.shifts) {
-        if (byte == b) expected = shift;
+        if (byte == b) {
+          expected = shift;
+        }
       }
       EXPECT_EQ(SkipTable[b], expected) << "byte " << b;
     }
@@ -259,9 +261,13 @@ TEST_F(MatcherTest, ContentsMatchAgreesWithAPlainSearchOfTheFile) {
   for (int trial = 0; trial < 300; ++trial) {
     // Up to nine blocks, so that the later blocks of a long file are searched too.
     std::string contents(std::uniform_int_distribution<std::size_t>(0, 9000)(random), ' ');
-    for (char& c : contents) c = alphabet[random() % alphabet.size()];
+    for (char& c : contents) {
+      c = alphabet[random() % alphabet.size()];
+    }
     std::string typed(std::uniform_int_distribution<std::size_t>(1, 6)(random), ' ');
-    for (char& c : typed) c = alphabet[random() % alphabet.size()];
+    for (char& c : typed) {
+      c = alphabet[random() % alphabet.size()];
+    }
 
     const std::string text = search_session::Upper(typed);
     const std::string upperContents = search_session::Upper(contents);
@@ -291,7 +297,9 @@ TEST_F(MatcherTest, AFileThatChangesWhileReadNeverMatchesWhatItDoesNotHold) {
   int hits = 0;
   for (int i = 0; i < 200; ++i) {
     ASSERT_TRUE(window->ContentsMatch("STABLE.TXT", text));
-    if (window->ContentsMatch("CHANGING.TXT", text)) ++hits;
+    if (window->ContentsMatch("CHANGING.TXT", text)) {
+      ++hits;
+    }
   }
   done = true;
   writer.join();

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/core/profile_storage.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/profile/profile_storage.h"
+#include "platform/core/window/windows_constants.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/test_helpers.h"
 
@@ -38,7 +38,9 @@ constexpr const char* ThreeExtensions =
 std::string Binary(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  for (char& byte : bytes) {
+    byte = static_cast<char>(random() & 0xFF);
+  }
   return bytes;
 }
 
@@ -46,18 +48,22 @@ std::string Binary(std::size_t size, unsigned seed) {
 // block of lines repeated, so that making 64 MB stays quick.
 std::string Filler(std::size_t size) {
   std::string block;
-  for (int i = 0; block.size() < 1024 * 1024; ++i)
+  for (int i = 0; block.size() < 1024 * 1024; ++i) {
     block += "k" + std::to_string(i) + "=" + std::string(80, 'v') + "\n";
+  }
   std::string text = "[Foreign]\n";
   text.reserve(size + block.size());
-  while (text.size() < size) text += block;
+  while (text.size() < size) {
+    text += block;
+  }
   return text;
 }
 
 std::string Numbered(std::string_view section, int count, std::string_view prefix) {
   std::string text = "[" + std::string(section) + "]\n";
-  for (int i = 1; i <= count; ++i)
+  for (int i = 1; i <= count; ++i) {
     text += std::to_string(i) + "=" + std::string(prefix) + std::to_string(i) + "\n";
+  }
   return text;
 }
 
@@ -76,7 +82,9 @@ std::vector<Line> Lines(std::string_view bytes) {
       bytes = {};
     } else {
       std::size_t endStart = newline;
-      if (newline > 0 && bytes[newline - 1] == '\r') --endStart;
+      if (newline > 0 && bytes[newline - 1] == '\r') {
+        --endStart;
+      }
       line = {bytes.substr(0, endStart), bytes.substr(endStart, newline + 1 - endStart)};
       bytes.remove_prefix(newline + 1);
     }
@@ -88,14 +96,17 @@ std::vector<Line> Lines(std::string_view bytes) {
 // The section a header line opens, or nullopt.
 std::optional<std::string_view> Header(std::string_view text) {
   std::string_view body = Trim(text);
-  if (body.empty() || body.front() != '[' || body.find(']') == std::string_view::npos)
+  if (body.empty() || body.front() != '[' || body.find(']') == std::string_view::npos) {
     return std::nullopt;
+  }
   return Trim(body.substr(1, body.find(']') - 1));
 }
 
 bool IsOwnedSection(std::string_view section) {
   for (const char* owned : {"Options", "Extensions", "Directories", "RecentFinds"}) {
-    if (SameName(section, owned)) return true;
+    if (SameName(section, owned)) {
+      return true;
+    }
   }
   return false;
 }
@@ -104,15 +115,21 @@ bool IsOwnedSection(std::string_view section) {
 // option names, Count, and the numbered keys of its sections.
 bool IsOwnedKeyLine(std::string_view section, std::string_view text) {
   std::size_t equals = text.find('=');
-  if (equals == std::string_view::npos || !IsOwnedSection(section)) return false;
+  if (equals == std::string_view::npos || !IsOwnedSection(section)) {
+    return false;
+  }
   std::string_view key = Trim(text.substr(0, equals));
   if (SameName(section, "Options")) {
     for (const char* owned : {"SearchFor", "SearchText", "AfterLaunch", "Beep"}) {
-      if (SameName(key, owned)) return true;
+      if (SameName(key, owned)) {
+        return true;
+      }
     }
     return false;
   }
-  if (SameName(section, "Extensions") && SameName(key, "Count")) return true;
+  if (SameName(section, "Extensions") && SameName(key, "Count")) {
+    return true;
+  }
   return !key.empty() && key.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
@@ -133,12 +150,16 @@ std::string LostLines(std::string_view original, std::string_view saved) {
            (header && IsOwnedSection(*header));
   };
   auto advanceAfter = [&] {
-    if (std::optional<std::string_view> header = Header(after[j].text)) sectionAfter = *header;
+    if (std::optional<std::string_view> header = Header(after[j].text)) {
+      sectionAfter = *header;
+    }
     ++j;
   };
   for (std::size_t i = 0; i < before.size(); ++i) {
     const Line& line = before[i];
-    if (std::optional<std::string_view> header = Header(line.text)) sectionBefore = *header;
+    if (std::optional<std::string_view> header = Header(line.text)) {
+      sectionBefore = *header;
+    }
     const bool last = i + 1 == before.size() && line.end.empty();
     const bool owned = IsOwnedKeyLine(sectionBefore, line.text);
     bool matched = false;
@@ -155,11 +176,14 @@ std::string LostLines(std::string_view original, std::string_view saved) {
       }
       advanceAfter();
     }
-    if (!matched)
+    if (!matched) {
       return "line " + std::to_string(i + 1) + " lost: " + std::string(line.text.substr(0, 80));
+    }
   }
   for (; j < after.size(); advanceAfter()) {
-    if (!mayBeInserted(after[j])) return "line added: " + std::string(after[j].text.substr(0, 80));
+    if (!mayBeInserted(after[j])) {
+      return "line added: " + std::string(after[j].text.substr(0, 80));
+    }
   }
   return "";
 }
@@ -185,7 +209,9 @@ Shown With(const std::function<void(Shown&)>& change) {
 Texts Ticked(const MainWindow& window) {
   Texts ticked;
   for (int n = 1; n <= ExtensionCount; ++n) {
-    if (driver::IsChecked(window, ExtensionBoxId(n))) ticked.emplace_back(ExtensionTable[n]);
+    if (driver::IsChecked(window, ExtensionBoxId(n))) {
+      ticked.emplace_back(ExtensionTable[n]);
+    }
   }
   return ticked;
 }
@@ -325,7 +351,9 @@ long ResidentMegabytes() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    if (line.rfind("VmRSS:", 0) == 0) {
+      return std::atol(line.c_str() + 6) / 1024;
+    }
   }
   return 0;
 }
@@ -341,7 +369,9 @@ TEST(BadSettingsFile, MillionsOfIdleLinesCostMemoryInProportionToTheirBytes) {
   program.WriteWinIni(ThreeExtensions);
   const std::string options = "[Options]\nSearchText=among idle lines\n";
   std::string idle = "[Foreign]\n";
-  while (idle.size() < 24u * 1024 * 1024) idle += "\n\n;\n[Options]\n\r\n[Foreign]\n\n";
+  while (idle.size() < 24u * 1024 * 1024) {
+    idle += "\n\n;\n[Options]\n\r\n[Foreign]\n\n";
+  }
   program.WriteSettings(options + idle);
   const long before = ResidentMegabytes();
   MainWindow* window = program.Start();
@@ -385,8 +415,9 @@ TEST(BadSettingsFile, AFileOverSixtyFourMegabytesGivesTheDefaultsAndIsNeverWritt
   EXPECT_TRUE(ReadFile(program.SettingsPath()) == huge);
   // Nothing was left beside it either.
   Texts names;
-  for (const auto& entry : std::filesystem::directory_iterator(program.WindowsDirectory()))
+  for (const auto& entry : std::filesystem::directory_iterator(program.WindowsDirectory())) {
     names.push_back(entry.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (Texts{"SEEKPAD.INI", "WIN.INI"}));
 }
@@ -429,7 +460,9 @@ TEST(BadWinIni, TheGridOffersWhatIsReadableAndTheFileIsNeverWritten) {
     MainWindow* window = program.Start();
     ASSERT_NE(window, nullptr);
     Texts offered;
-    for (int n = 1; n <= ExtensionCount; ++n) offered.emplace_back(ExtensionTable[n]);
+    for (int n = 1; n <= ExtensionCount; ++n) {
+      offered.emplace_back(ExtensionTable[n]);
+    }
     EXPECT_EQ(offered, row.offered);
     driver::Click(*window, CancelButtonId);
     driver::ProcessEvents();

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/core/posix_io.h"
+#include "platform/core/posix/posix_io.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -45,7 +45,9 @@ std::vector<std::string> Leftovers(const std::string& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     const std::string name = entry.path().filename().string();
-    if (name != "SEEKPAD.INI" && name != "WIN.INI") names.push_back(name);
+    if (name != "SEEKPAD.INI" && name != "WIN.INI") {
+      names.push_back(name);
+    }
   }
   return names;
 }
@@ -72,23 +74,29 @@ class Saver {
         std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
         "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable)
+    for (char** variable = environ; *variable != nullptr; ++variable) {
       environment.emplace_back(*variable);
+    }
     environment.push_back(std::string(SaverVariable) + "=" + windowsDirectory);
     std::vector<char*> envp;
-    for (std::string& variable : environment) envp.push_back(variable.data());
+    for (std::string& variable : environment) {
+      envp.push_back(variable.data());
+    }
     envp.push_back(nullptr);
     std::vector<std::string> arguments = {self, filter};
     std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
+    for (std::string& argument : arguments) {
+      argv.push_back(argument.data());
+    }
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+    if (posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
       pid_ = -1;
+    }
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Saver() { Kill(); }
@@ -98,13 +106,17 @@ class Saver {
   bool Started() const { return pid_ > 0; }
   // Kills the child at once, as a crash would end it.
   void Kill() {
-    if (pid_ <= 0) return;
+    if (pid_ <= 0) {
+      return;
+    }
     kill(pid_, SIGKILL);
     Wait();
   }
   // Waits for the end; true when it ended by itself with status 0.
   bool Wait() {
-    if (pid_ <= 0) return ended_;
+    if (pid_ <= 0) {
+      return ended_;
+    }
     int status = 0;
     const bool waited = platform::WaitForChild(pid_, &status);
     pid_ = -1;
@@ -126,13 +138,19 @@ bool WaitForSaving(int watch, std::chrono::milliseconds timeout) {
     pollfd ready{watch, POLLIN, 0};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (poll(&ready, 1, static_cast<int>(std::max<long>(left.count(), 0))) <= 0) continue;
+    if (poll(&ready, 1, static_cast<int>(std::max<long>(left.count(), 0))) <= 0) {
+      continue;
+    }
     const ssize_t length = read(watch, buffer, sizeof buffer);
     for (ssize_t at = 0; at < length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       const std::string name = event->len > 0 ? event->name : "";
-      if ((event->mask & IN_CREATE) != 0 && name.rfind(".SEEKPAD.INI.", 0) == 0) return true;
-      if ((event->mask & IN_MODIFY) != 0 && name == "SEEKPAD.INI") return true;
+      if ((event->mask & IN_CREATE) != 0 && name.rfind(".SEEKPAD.INI.", 0) == 0) {
+        return true;
+      }
+      if ((event->mask & IN_MODIFY) != 0 && name == "SEEKPAD.INI") {
+        return true;
+      }
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
@@ -152,8 +170,9 @@ TEST(CrashSafeSave, AKilledSaveLeavesTheOldFileOrTheNewOneWhole) {
   WriteFile(directory + "/WIN.INI", "[Extensions]\ntxt=xdg-open ^.txt\n");
   // Large enough that writing and syncing it takes a while.
   std::string old = "[Options]\nSearchText=old\n[Foreign]\n";
-  while (old.size() < 24u * 1024 * 1024)
+  while (old.size() < 24u * 1024 * 1024) {
     old += "key" + std::to_string(old.size()) + "=" + std::string(100, 'v') + "\n";
+  }
   WriteFile(settings, old);
 
   // One save to its end gives the new file.
@@ -175,8 +194,9 @@ TEST(CrashSafeSave, AKilledSaveLeavesTheOldFileOrTheNewOneWhole) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     WriteFile(settings, old);
-    for (const std::string& name : Leftovers(directory))
+    for (const std::string& name : Leftovers(directory)) {
       std::filesystem::remove(directory + "/" + name);
+    }
 
     const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ASSERT_GE(watch, 0);
@@ -187,8 +207,9 @@ TEST(CrashSafeSave, AKilledSaveLeavesTheOldFileOrTheNewOneWhole) {
       // The moment the save begins, or a little later.
       if (WaitForSaving(watch,
                         std::chrono::duration_cast<std::chrono::milliseconds>(fullRun) * 3) &&
-          attempt > 0)
+          attempt > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 20));
+      }
     } else {
       // Any moment of the run: before, during or after the save.
       std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(fullRun) *
@@ -202,7 +223,9 @@ TEST(CrashSafeSave, AKilledSaveLeavesTheOldFileOrTheNewOneWhole) {
     EXPECT_TRUE(*left == old || *left == fresh)
         << "a file of " << left->size() << " bytes, neither the old (" << old.size()
         << ") nor the new (" << fresh.size() << ")";
-    if (*left == old && !Leftovers(directory).empty()) ++killedWhileWriting;
+    if (*left == old && !Leftovers(directory).empty()) {
+      ++killedWhileWriting;
+    }
   }
   // The kills did land while the new file was being written.
   EXPECT_GT(killedWhileWriting, 0);
@@ -220,7 +243,9 @@ TEST(UnwritableWindowsDirectory, KeepsTheOldFileAndShowsNoError) {
   if (std::getenv("SEEKPAD_UNWRITABLE_CHILD") == nullptr && geteuid() == 0) {
     const std::optional<ChildRun> child =
         RerunAsNobody("UnwritableWindowsDirectory.*", "SEEKPAD_UNWRITABLE_CHILD=1");
-    if (!child) GTEST_SKIP() << "cannot run as an unprivileged user (setpriv is missing)";
+    if (!child) {
+      GTEST_SKIP() << "cannot run as an unprivileged user (setpriv is missing)";
+    }
     EXPECT_TRUE(child->passed) << child->output;
     return;
   }

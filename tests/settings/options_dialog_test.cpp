@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/core/dialog.h"
-#include "platform/core/window_object.h"
+#include "platform/core/window/dialog.h"
+#include "platform/core/window/window_object.h"
 #include "tests/support/program_fixture.h"
 
 namespace driver = platform::TestDriver;
@@ -66,7 +66,9 @@ TEST_F(OptionsDialogTest, OpensModallyShowingTheCurrentChoices) {
       EXPECT_EQ(dialog.Parent(), window);
       std::vector<int> checked;
       for (int id : {NormalRadioId, MinimizeRadioId, ExitRadioId, BeepOnRadioId, BeepOffRadioId}) {
-        if (driver::IsChecked(dialog, id)) checked.push_back(id);
+        if (driver::IsChecked(dialog, id)) {
+          checked.push_back(id);
+        }
       }
       EXPECT_EQ(checked, (std::vector<int>{row.checkedMode, row.checkedBeep}));
       driver::Click(dialog, OptionsOkId);
@@ -118,10 +120,14 @@ TEST_F(OptionsDialogTest, EnterEndsThroughOkAndEscapeDoesNothing) {
     driver::PressKey(dialog, platform::Key::Escape);
     driver::ProcessEvents();
     runsAfterEscape = options.IsModal();
-    if (!runsAfterEscape) return;
+    if (!runsAfterEscape) {
+      return;
+    }
     driver::PressKey(dialog, platform::Key::Enter);
     endedByEnter = !options.IsModal();
-    if (!endedByEnter) driver::Click(dialog, OptionsOkId);
+    if (!endedByEnter) {
+      driver::Click(dialog, OptionsOkId);
+    }
   }));
   EXPECT_TRUE(runsAfterEscape) << "Escape ended the dialog";
   EXPECT_TRUE(endedByEnter) << "Enter did not end the dialog";

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/window/windows_constants.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/search_session.h"
 
@@ -59,7 +59,9 @@ std::string Numbered(std::string_view section, const Entries& entries) {
 
 Entries Paths(int count, std::string_view prefix) {
   Entries entries;
-  for (int i = 0; i < count; ++i) entries.push_back(std::string(prefix) + std::to_string(i));
+  for (int i = 0; i < count; ++i) {
+    entries.push_back(std::string(prefix) + std::to_string(i));
+  }
   return entries;
 }
 
@@ -162,7 +164,9 @@ TEST(LoadSettings, EachStoredValueSetsTheControls) {
     SCOPED_TRACE(row.label);
     ProgramFixture program;
     program.WriteWinIni(WinIni);
-    if (row.file) program.WriteSettings(*row.file);
+    if (row.file) {
+      program.WriteSettings(*row.file);
+    }
     AfterLaunchMode = 0;
     BeepWhenFound = !row.expected.beep;
 

@@ -10,16 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/window_object.h"
+#include "platform/core/window/window_object.h"
 #include "platform/qt/qt_window_peer.h"
 
 // The interface of a window (controlId 0) or of one of its controls, or null.
 inline QAccessibleInterface* AccessibleOf(const platform::WindowObject& window, int controlId = 0) {
   auto* peer = dynamic_cast<platform::QtWindowPeer*>(window.Peer());
-  if (peer == nullptr) return nullptr;
-  if (controlId == 0) return QAccessible::queryAccessibleInterface(peer->Widget());
+  if (peer == nullptr) {
+    return nullptr;
+  }
+  if (controlId == 0) {
+    return QAccessible::queryAccessibleInterface(peer->Widget());
+  }
   platform::QtControlPeer* control = peer->ControlWithId(controlId);
-  if (control == nullptr) return nullptr;
+  if (control == nullptr) {
+    return nullptr;
+  }
   return QAccessible::queryAccessibleInterface(control->Widget());
 }
 
@@ -35,8 +41,12 @@ inline bool IsAccessiblyChecked(const QAccessibleInterface* iface) {
 
 // Runs a named action as an assistive tool would; false when it is not offered.
 inline bool DoAccessibleAction(QAccessibleInterface* iface, const QString& action) {
-  if (iface == nullptr || iface->actionInterface() == nullptr) return false;
-  if (!iface->actionInterface()->actionNames().contains(action)) return false;
+  if (iface == nullptr || iface->actionInterface() == nullptr) {
+    return false;
+  }
+  if (!iface->actionInterface()->actionNames().contains(action)) {
+    return false;
+  }
   iface->actionInterface()->doAction(action);
   return true;
 }
@@ -46,9 +56,13 @@ inline bool DoAccessibleAction(QAccessibleInterface* iface, const QString& actio
 inline std::vector<std::string> RelatedNames(const QAccessibleInterface* iface,
                                              QAccessible::Relation relation) {
   std::vector<std::string> names;
-  if (iface == nullptr) return names;
+  if (iface == nullptr) {
+    return names;
+  }
   for (const auto& [other, kind] : iface->relations(relation)) {
-    if (kind & relation) names.push_back(AccessibleName(other));
+    if (kind & relation) {
+      names.push_back(AccessibleName(other));
+    }
   }
   return names;
 }

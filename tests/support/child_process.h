@@ -22,9 +22,13 @@ inline std::string FindOnPath(const std::string& name) {
   std::size_t at = 0;
   while (at <= directories.size()) {
     std::size_t end = directories.find(':', at);
-    if (end == std::string::npos) end = directories.size();
+    if (end == std::string::npos) {
+      end = directories.size();
+    }
     const std::string candidate = directories.substr(at, end - at) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
     at = end + 1;
   }
   return {};
@@ -49,24 +53,36 @@ inline pid_t SpawnChild(const std::string& program, const std::vector<std::strin
   // Everything is made before the fork: the child may only call what is
   // safe in a copy of a threaded process.
   std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.data()));
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.data()));
+  }
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.data()));
+  for (const std::string& entry : environment) {
+    envp.push_back(const_cast<char*>(entry.data()));
+  }
   envp.push_back(nullptr);
   const int nowhere = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (nowhere < 0) return -1;
+  if (nowhere < 0) {
+    return -1;
+  }
   const int output = setup.output >= 0 ? setup.output : nowhere;
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
-    if (setup.ownGroup) setpgid(0, 0);
+    if (setup.ownGroup) {
+      setpgid(0, 0);
+    }
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
+    if (getppid() != parent) {
+      _exit(127);
+    }
     dup2(nowhere, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
     dup2(output, STDERR_FILENO);
-    if (setup.kept >= 0) fcntl(setup.kept, F_SETFD, 0);
+    if (setup.kept >= 0) {
+      fcntl(setup.kept, F_SETFD, 0);
+    }
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -77,7 +93,9 @@ inline pid_t SpawnChild(const std::string& program, const std::vector<std::strin
 // Stops a child (with its group when it leads one) and reaps it: SIGTERM,
 // then SIGKILL after five seconds. The child is -1 afterwards.
 inline void StopChild(pid_t& child, bool wholeGroup = false) {
-  if (child <= 0) return;
+  if (child <= 0) {
+    return;
+  }
   const pid_t target = wholeGroup ? -child : child;
   kill(target, SIGTERM);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

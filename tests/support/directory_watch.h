@@ -29,11 +29,15 @@ class DirectoryWatch {
       return;
     }
     ADD_FAILURE() << "cannot watch " << directory << ": " << strerror(errno);
-    if (descriptor_ >= 0) close(descriptor_);
+    if (descriptor_ >= 0) {
+      close(descriptor_);
+    }
     descriptor_ = -1;
   }
   ~DirectoryWatch() {
-    if (descriptor_ >= 0) close(descriptor_);
+    if (descriptor_ >= 0) {
+      close(descriptor_);
+    }
   }
   DirectoryWatch(const DirectoryWatch&) = delete;
   DirectoryWatch& operator=(const DirectoryWatch&) = delete;
@@ -46,10 +50,14 @@ class DirectoryWatch {
     while (!condition()) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
-      if (descriptor_ < 0 || left.count() <= 0) return false;
+      if (descriptor_ < 0 || left.count() <= 0) {
+        return false;
+      }
       pollfd waiting{descriptor_, POLLIN, 0};
       const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno != EINTR) return condition();
+      if (ready < 0 && errno != EINTR) {
+        return condition();
+      }
       // Take the events; the condition says whether they were the awaited one.
       alignas(inotify_event) char events[4096];
       while (read(descriptor_, events, sizeof events) > 0) {

@@ -25,9 +25,9 @@
 #include "app/main_window.h"
 #include "app/program_state.h"
 #include "app/search_application.h"
-#include "platform/core/dialog_template.h"
-#include "platform/core/drives.h"
-#include "platform/core/profile.h"
+#include "platform/core/disk/drives.h"
+#include "platform/core/profile/profile.h"
+#include "platform/core/resources/dialog_template.h"
 #include "platform/testing/test_driver.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -110,7 +110,9 @@ class ProgramFixture {
     platform::ResetProfiles();
     application_ = std::make_unique<ProgramApplication>("Seekpad");
     application_->Start();
-    if (application_->Status() != 0) return nullptr;
+    if (application_->Status() != 0) {
+      return nullptr;
+    }
     application_->FocusSearchText();
     platform::TestDriver::ProcessEvents();
     return TheMainWindow;
@@ -123,7 +125,9 @@ class ProgramFixture {
   // Ends the run: a main window still open is destroyed without saving, as
   // closing it from its system menu would, then the application goes.
   void Stop() {
-    if (!application_) return;
+    if (!application_) {
+      return;
+    }
     if (TheMainWindow != nullptr) {
       TheMainWindow->Destroy();
       platform::TestDriver::ProcessEvents();
@@ -149,7 +153,9 @@ class ProgramFixture {
     std::string line;
     bool inSection = false;
     while (std::getline(lines, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+      }
       const std::string_view trimmed = Trim(line);
       if (!trimmed.empty() && trimmed.front() == '[') {
         const auto close = trimmed.find(']');
@@ -157,9 +163,13 @@ class ProgramFixture {
                     SameName(Trim(trimmed.substr(1, close - 1)), section);
         continue;
       }
-      if (!inSection) continue;
+      if (!inSection) {
+        continue;
+      }
       const auto equals = trimmed.find('=');
-      if (equals == std::string_view::npos) continue;
+      if (equals == std::string_view::npos) {
+        continue;
+      }
       if (SameName(Trim(trimmed.substr(0, equals)), key)) {
         return std::string(Trim(trimmed.substr(equals + 1)));
       }
@@ -195,9 +205,13 @@ inline std::vector<int> TickedBoxes(const MainWindow& window) {
 inline std::optional<platform::PixelRect> TemplateControlRect(const char* templateName,
                                                               int controlId) {
   const platform::ResourceSet* resources = platform::ProgramResources();
-  if (resources == nullptr) return std::nullopt;
+  if (resources == nullptr) {
+    return std::nullopt;
+  }
   const platform::DialogTemplate* dialog = resources->FindDialog(templateName);
-  if (dialog == nullptr) return std::nullopt;
+  if (dialog == nullptr) {
+    return std::nullopt;
+  }
   for (const platform::ControlTemplate& control : dialog->controls) {
     if (control.id == controlId) {
       return platform::DialogRectToPixels(control.x, control.y, control.width, control.height);

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include "platform/core/window_object.h"
+#include "platform/core/window/window_object.h"
 #include "platform/qt/qt_window_peer.h"
 
 // The widget of a window of the program, or null.

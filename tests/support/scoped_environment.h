@@ -22,7 +22,9 @@ class ScopedEnvironment {
   // before its first change here is the one put back.
   void Set(const std::string& name, const std::optional<std::string>& value) {
     bool isSaved = false;
-    for (const auto& [savedName, savedValue] : saved_) isSaved = isSaved || savedName == name;
+    for (const auto& [savedName, savedValue] : saved_) {
+      isSaved = isSaved || savedName == name;
+    }
     if (!isSaved) {
       const char* old = getenv(name.c_str());
       saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
@@ -32,7 +34,9 @@ class ScopedEnvironment {
 
   // Puts the old values back now, rather than at the end of the scope.
   void Restore() {
-    for (auto at = saved_.rbegin(); at != saved_.rend(); ++at) Apply(at->first, at->second);
+    for (auto at = saved_.rbegin(); at != saved_.rend(); ++at) {
+      Apply(at->first, at->second);
+    }
     saved_.clear();
   }
 

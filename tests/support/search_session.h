@@ -28,8 +28,8 @@
 
 #include "app/control_ids.h"
 #include "app/main_window.h"
-#include "platform/core/ascii.h"
-#include "platform/core/window_object.h"
+#include "platform/core/posix/ascii.h"
+#include "platform/core/window/window_object.h"
 #include "platform/testing/test_driver.h"
 #include "tests/support/directory_watch.h"
 #include "tests/support/program_fixture.h"
@@ -69,7 +69,9 @@ class LaunchRecorder {
     std::string line;
     while (std::getline(in, line)) {
       const auto tab = line.find('\t');
-      if (tab == std::string::npos) continue;
+      if (tab == std::string::npos) {
+        continue;
+      }
       launches.push_back({line.substr(0, tab), line.substr(tab + 1)});
     }
     return launches;
@@ -111,10 +113,14 @@ class LaunchRecorder {
 inline std::vector<std::string> HostListing(const std::string& directory) {
   std::vector<std::string> names;
   DIR* stream = opendir(directory.c_str());
-  if (stream == nullptr) return names;
+  if (stream == nullptr) {
+    return names;
+  }
   while (dirent* entry = readdir(stream)) {
     const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    if (name != "." && name != "..") {
+      names.push_back(name);
+    }
   }
   closedir(stream);
   return names;
@@ -130,9 +136,15 @@ inline void ExpectedDiscovery(const std::string& host, const std::string& dos,
     const std::string hostPath = host + "/" + name;
     const std::string dosPath = dos + (dos.back() == '\\' ? "" : "\\") + name;
     struct stat status;
-    if (lstat(hostPath.c_str(), &status) != 0) continue;
-    if (S_ISREG(status.st_mode) && wanted(name)) paths->push_back(dosPath);
-    if (S_ISDIR(status.st_mode)) ExpectedDiscovery(hostPath, dosPath, wanted, paths);
+    if (lstat(hostPath.c_str(), &status) != 0) {
+      continue;
+    }
+    if (S_ISREG(status.st_mode) && wanted(name)) {
+      paths->push_back(dosPath);
+    }
+    if (S_ISDIR(status.st_mode)) {
+      ExpectedDiscovery(hostPath, dosPath, wanted, paths);
+    }
   }
 }
 
@@ -161,8 +173,9 @@ class SearchSession {
   // are answered from now on.
   MainWindow* Start(std::string_view extraWinIni = "") {
     std::string winIni = "[Extensions]\n";
-    for (const std::string& extension : extensions_)
+    for (const std::string& extension : extensions_) {
       winIni += recorder.Association(extension) + "\n";
+    }
     winIni += extraWinIni;
     program.WriteWinIni(winIni);
     program.MapDrive('D', tree.Path());
@@ -198,7 +211,9 @@ class SearchSession {
     platform::TestDriver::ProcessEvents();
     FindOutcome outcome;
     for (platform::WindowObject* shown : platform::TestDriver::TopLevelWindows()) {
-      if (std::find(before.begin(), before.end(), shown) == before.end()) outcome.results = shown;
+      if (std::find(before.begin(), before.end(), shown) == before.end()) {
+        outcome.results = shown;
+      }
     }
     outcome.boxes = platform::TestDriver::TakeMessageBoxes();
     return outcome;

@@ -14,18 +14,23 @@ class TempDir {
   explicit TempDir(std::string_view prefix = "seekpad-test") {
     std::string pattern =
         (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+    }
   }
   ~TempDir() {
-    if (path_.empty()) return;
+    if (path_.empty()) {
+      return;
+    }
     std::error_code ignored;
     // Permissions a test took away must not stop the clean-up.
     for (auto it = std::filesystem::recursive_directory_iterator(
              path_, std::filesystem::directory_options::skip_permission_denied, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored))
+      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
+      }
     }
     std::filesystem::remove_all(path_, ignored);
   }

@@ -12,12 +12,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/ascii.h"
+#include "platform/core/posix/ascii.h"
 
 // The bytes of a file, or nullopt when it cannot be opened.
 inline std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) {
+    return std::nullopt;
+  }
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -28,8 +30,12 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 
 // The text without its leading and trailing blanks (spaces and tabs).
 inline std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
   return text;
 }
 
@@ -45,10 +51,13 @@ struct CommandOutcome {
 inline CommandOutcome RunCommand(const std::string& command) {
   CommandOutcome outcome;
   FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return outcome;
+  if (pipe == nullptr) {
+    return outcome;
+  }
   char chunk[512];
-  while (std::size_t count = fread(chunk, 1, sizeof chunk, pipe))
+  while (std::size_t count = fread(chunk, 1, sizeof chunk, pipe)) {
     outcome.output.append(chunk, count);
+  }
   outcome.status = pclose(pipe);
   return outcome;
 }

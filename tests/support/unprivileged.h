@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/posix_io.h"
+#include "platform/core/posix/posix_io.h"
 
 // The exit code that says the child could not give up its rights.
 inline constexpr int CannotDropRights = 77;
@@ -29,14 +29,19 @@ inline int RunUnprivileged(const std::function<int()>& body) {
       const passwd* nobody = getpwnam("nobody");
       if (nobody == nullptr || setgroups(0, nullptr) != 0 ||
           setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
-          setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0)
+          setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0) {
         _exit(CannotDropRights);
+      }
     }
     _exit(body());
   }
-  if (child < 0) return CannotDropRights;
+  if (child < 0) {
+    return CannotDropRights;
+  }
   int status = 0;
-  if (!platform::WaitForChild(child, &status)) return -1;
+  if (!platform::WaitForChild(child, &status)) {
+    return -1;
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
@@ -53,18 +58,25 @@ struct ChildRun {
 // state with the parent. Nullopt when the test does not run as root or
 // setpriv is missing.
 inline std::optional<ChildRun> RerunAsNobody(std::string_view filter, std::string_view assignment) {
-  if (geteuid() != 0 || std::system("setpriv --version >/dev/null 2>&1") != 0) return std::nullopt;
+  if (geteuid() != 0 || std::system("setpriv --version >/dev/null 2>&1") != 0) {
+    return std::nullopt;
+  }
   char self[4096] = {};
-  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return std::nullopt;
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+    return std::nullopt;
+  }
   const std::string command = "env '" + std::string(assignment) +
                               "' setpriv --reuid=nobody --regid=nogroup --clear-groups '" + self +
                               "' '--gtest_filter=" + std::string(filter) + "' 2>&1";
   FILE* child = popen(command.c_str(), "r");
-  if (child == nullptr) return std::nullopt;
+  if (child == nullptr) {
+    return std::nullopt;
+  }
   ChildRun run;
   char chunk[512];
-  while (std::size_t count = std::fread(chunk, 1, sizeof chunk, child))
+  while (std::size_t count = std::fread(chunk, 1, sizeof chunk, child)) {
     run.output.append(chunk, count);
+  }
   const int status = pclose(child);
   run.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
                run.output.find("[  PASSED  ] 1 test.") != std::string::npos;

@@ -36,8 +36,12 @@ class Xvfb {
   static constexpr std::chrono::seconds StartTimeout{30};
 
   explicit Xvfb(WindowManager manager = WindowManager::None) {
-    if (!StartServer()) return;
-    if (manager == WindowManager::Openbox) StartOpenbox();
+    if (!StartServer()) {
+      return;
+    }
+    if (manager == WindowManager::Openbox) {
+      StartOpenbox();
+    }
   }
   ~Xvfb() {
     StopChild(windowManager_);
@@ -80,10 +84,14 @@ class Xvfb {
       for (const std::string& extra : extraEnvironment) {
         isReplaced = isReplaced || std::string_view(extra).substr(0, extra.find('=')) == name;
       }
-      if (!isReplaced) environment.emplace_back(assignment);
+      if (!isReplaced) {
+        environment.emplace_back(assignment);
+      }
     }
     const std::string program = FindOnPath(arguments.front());
-    if (program.empty()) return -1;
+    if (program.empty()) {
+      return -1;
+    }
     return SpawnChild(program, arguments, environment, {.kept = keptDescriptor});
   }
 
@@ -111,15 +119,25 @@ class Xvfb {
     while (number.empty() || number.back() != '\n') {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) break;
+      if (left.count() <= 0) {
+        break;
+      }
       pollfd waiting{report[0], POLLIN, 0};
       const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) break;
+      if (ready < 0 && errno == EINTR) {
+        continue;
+      }
+      if (ready <= 0) {
+        break;
+      }
       char chunk[16];
       const ssize_t got = read(report[0], chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got <= 0) {
+        break;
+      }
       number.append(chunk, static_cast<std::size_t>(got));
     }
     close(report[0]);
@@ -148,7 +166,9 @@ class Xvfb {
         return;
       }
       const XvfbOutcome check = Run("xprop -root _NET_SUPPORTING_WM_CHECK");
-      if (check.Succeeded() && check.output.find("window id #") != std::string::npos) return;
+      if (check.Succeeded() && check.output.find("window id #") != std::string::npos) {
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     error_ = "openbox did not take the screen";

@@ -27,7 +27,9 @@ inline void RunThisTestAgainOnXvfb(const char* marker,
                                    Xvfb::WindowManager manager = Xvfb::WindowManager::None,
                                    std::initializer_list<const char*> commands = {}) {
   std::vector<const char*> needed = {"Xvfb"};
-  if (manager == Xvfb::WindowManager::Openbox) needed.push_back("openbox");
+  if (manager == Xvfb::WindowManager::Openbox) {
+    needed.push_back("openbox");
+  }
   needed.insert(needed.end(), commands.begin(), commands.end());
   for (const char* command : needed) {
     if (!HaveCommand(command)) {
@@ -52,7 +54,9 @@ inline bool WaitFor(const std::function<bool()>& condition,
   const auto deadline = std::chrono::steady_clock::now() + limit;
   do {
     platform::TestDriver::ProcessEvents();
-    if (condition()) return true;
+    if (condition()) {
+      return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   } while (std::chrono::steady_clock::now() < deadline);
   return false;

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/application.h"
-#include "platform/core/control.h"
-#include "platform/core/dialog.h"
-#include "platform/core/dialog_template.h"
-#include "platform/core/resources_in_use.h"
-#include "platform/core/window_peer.h"
-#include "platform/core/window_system.h"
-#include "platform/core/windows_constants.h"
+#include "platform/core/resources/dialog_template.h"
+#include "platform/core/resources/resources_in_use.h"
+#include "platform/core/window/application.h"
+#include "platform/core/window/control.h"
+#include "platform/core/window/dialog.h"
+#include "platform/core/window/window_peer.h"
+#include "platform/core/window/window_system.h"
+#include "platform/core/window/windows_constants.h"
 
 namespace {
 
@@ -39,7 +39,9 @@ class RecordingPeer : public platform::WindowPeer {
   // A window made from a template, or (template null) one of its controls.
   RecordingPeer(const platform::DialogTemplate* dialogTemplate, std::string name)
       : name_(std::move(name)) {
-    if (dialogTemplate == nullptr) return;
+    if (dialogTemplate == nullptr) {
+      return;
+    }
     caption_ = dialogTemplate->caption;
     for (const platform::ControlTemplate& control : dialogTemplate->controls) {
       platform::NavigationControl view;
@@ -62,7 +64,9 @@ class RecordingPeer : public platform::WindowPeer {
   void Release() override { Seen().calls.push_back("release " + name_); }
   platform::WindowPeer* AttachControl(platform::WindowObject& control) override {
     for (std::size_t i = 0; i < view_.size(); ++i) {
-      if (view_[i].id != control.ControlId()) continue;
+      if (view_[i].id != control.ControlId()) {
+        continue;
+      }
       Seen().calls.push_back("attach " + std::to_string(view_[i].id));
       return controls_[i].get();
     }
@@ -99,7 +103,9 @@ class RecordingWindowSystem : public platform::WindowSystem {
   }
   void RunLoop() override {
     Seen().calls.push_back("run loop");
-    if (Seen().duringLoop) Seen().duringLoop();
+    if (Seen().duringLoop) {
+      Seen().duringLoop();
+    }
   }
   void QuitLoop() override { Seen().calls.push_back("quit loop"); }
   void BeginModal(platform::WindowPeer& dialog, platform::WindowPeer* owner) override {
@@ -107,7 +113,9 @@ class RecordingWindowSystem : public platform::WindowSystem {
   }
   void RunModal() override {
     Seen().calls.push_back("run modal");
-    if (Seen().duringModalRun) Seen().duringModalRun();
+    if (Seen().duringModalRun) {
+      Seen().duringModalRun();
+    }
   }
   void EndModal() override { Seen().calls.push_back("close modal"); }
   void MessageBox(platform::WindowPeer*, const platform::MessageBoxRecord& box, unsigned) override {
@@ -237,12 +245,16 @@ TEST_F(CoreApplication, AModalRunIsOwnedShownRunAndClosedWhateverEndsIt) {
     bool isInRun = false;
     for (const std::string& call : Seen().calls) {
       isInRun |= call.starts_with("begin modal");
-      if (isInRun) run.push_back(call);
+      if (isInRun) {
+        run.push_back(call);
+      }
     }
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(run, row.expected);
     platform::SetModalObserver(nullptr);
-    if (!main->IsDestroyed()) main->Destroy();
+    if (!main->IsDestroyed()) {
+      main->Destroy();
+    }
   }
 }
 

@@ -2,7 +2,7 @@
 // order, arrow keys in a group, the default push button, Enter and Escape,
 // and the choosing of radio buttons. No window system is involved.
 
-#include "platform/core/dialog_navigation.h"
+#include "platform/core/window/dialog_navigation.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/windows_constants.h"
+#include "platform/core/window/windows_constants.h"
 
 namespace {
 
@@ -168,7 +168,9 @@ TEST(DialogNavigation, ArrowKeysMoveWithinTheFocusedControlsGroupAndWrap) {
     const std::optional<platform::GroupMove> move =
         platform::NextInGroup(radios, row.focused, row.direction);
     ASSERT_EQ(move.has_value(), row.index.has_value());
-    if (!move) continue;
+    if (!move) {
+      continue;
+    }
     EXPECT_EQ(move->index, *row.index);
     EXPECT_EQ(move->choosesRadioButton, row.chooses);
   }

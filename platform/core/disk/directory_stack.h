@@ -1,0 +1,91 @@
+#pragma once
+// One drive's current directory, held as a stack of open directory
+// descriptors from its root down: entering a name is one openat on the top,
+// and ".." goes back to the descriptor kept for the parent, so a directory
+// renamed meanwhile cannot send a scan elsewhere.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/posix/posix_io.h"
+
+namespace platform {
+
+// The current directory's descriptor lent to one listing of it, which owns
+// it until it gives it back.
+struct LentDirectory {
+  UniqueFd fd;  // Empty when nothing was lent.
+  std::uint64_t id = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+class DirectoryStack {
+ public:
+  // One directory on the way from the root to the current one.
+  struct Level {
+    // A level for a newly opened directory, with an identity of its own.
+    Level(UniqueFd descriptor, std::size_t dosPathLength);
+
+    int fd;                 // The directory's descriptor, also while it is lent.
+    UniqueFd owned;         // fd itself, except while a listing holds it.
+    std::size_t dosLength;  // Of the DOS path up to it ("C:\" is 3 long).
+    std::uint64_t id;       // Unique to this opening of the directory.
+    // Whether the descriptor may be lent to a listing: opened by the scan's
+    // descent, found searchable, its identity known, and not read yet.
+    bool lendable = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+
+  // The stack of a drive not opened yet, whose DOS path is "X:\".
+  explicit DirectoryStack(char letter = 'A');
+
+  // Forgets every level (a lent descriptor stays its borrower's to close) and
+  // starts over, unopened, at the root of drive `letter`.
+  void Reset(char letter);
+  // Opens the root on first use; false when it cannot be opened or lies on a
+  // virtual file system.
+  bool OpenRoot(const std::string& hostRoot);
+  // Whether the root is open (then there is a current directory).
+  bool IsOpen() const { return !levels_.empty(); }
+  // The levels from the root (0) to the current directory (Depth() - 1).
+  std::size_t Depth() const { return levels_.size(); }
+  const Level& LevelAt(std::size_t index) const { return levels_[index]; }
+  // The current directory's level; the stack must be open.
+  const Level& Top() const { return levels_.back(); }
+  // The DOS path of the current directory ("C:\Docs\Letters"), in the host's case.
+  const std::string& DosPath() const { return dosPath_; }
+
+  // The scan's descent into a name of the current directory: one openat,
+  // which follows no symbolic link. False, with errno set, when it cannot
+  // be entered.
+  bool EnterChild(std::string_view name);
+  // Returns to the parent; the root stays the root.
+  void LeaveToParent();
+  // Lends the current directory's descriptor when it is lendable, once.
+  LentDirectory Lend();
+  // Takes a lent descriptor back when its level is still on the stack; false
+  // (the descriptor left in `lent`) when it is not.
+  bool TakeBack(LentDirectory& lent);
+  // Keeps the first `kept` levels and puts `opened` above them, the DOS path
+  // they make becoming the current one.
+  void Replace(std::size_t kept, std::vector<Level> opened, std::string dosPath);
+
+ private:
+  // Pops the levels above the first `first`, each told to the look-ahead.
+  void DropLevelsFrom(std::size_t first);
+  // Puts an entered subdirectory of the current directory on the stack.
+  Level& PushChild(UniqueFd fd, std::size_t dosPathLength, std::string_view name, dev_t device,
+                   ino_t inode);
+
+  std::vector<Level> levels_;
+  std::string dosPath_;
+};
+
+}  // namespace platform

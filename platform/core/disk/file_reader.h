@@ -1,0 +1,47 @@
+#pragma once
+// Reading a file by blocks, relative to the current directory. Opening never
+// blocks and never opens a FIFO; one reused buffer underneath, no heap per file.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/core/posix/posix_io.h"
+
+namespace platform {
+
+// The bytes the reader takes from a file at once.
+inline constexpr std::size_t FileReaderChunkSize = 65536;
+
+class FileReader {
+ public:
+  FileReader() = default;
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Opens an existing regular file by bare name or path; false on failure.
+  bool Open(std::string_view name);
+  // Whether the read position is at the end of the file (or a read failed).
+  bool AtEnd();
+  // Reads up to buffer.size() bytes; returns the count, 0 at the end or on failure.
+  std::size_t Read(std::span<char> buffer);
+  // Whether a read failed.
+  bool Failed() const { return failed_; }
+  void Close();
+
+ private:
+  // Refills the shared buffer; false at the end or on a failure.
+  bool Fill();
+
+  UniqueFd fd_;
+  bool failed_ = false;
+  bool atEnd_ = false;
+  std::size_t bufferStart_ = 0;
+  std::size_t bufferEnd_ = 0;
+  std::int64_t size_ = 0;      // As fstat gave it at opening.
+  std::int64_t position_ = 0;  // Bytes taken from the file so far.
+};
+
+}  // namespace platform

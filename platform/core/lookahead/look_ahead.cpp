@@ -1,0 +1,108 @@
+// The look-ahead's thread count and the scan's side of its prepared answers.
+
+#include "platform/core/lookahead/look_ahead.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/lookahead/look_ahead_engine.h"
+#include "platform/core/lookahead/look_ahead_hooks.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int MaxThreads = 64;
+constexpr int MaxDefaultThreads = 16;
+
+LookAheadEngine* active = nullptr;
+
+// The online processors, or fewer where the process may run on fewer
+// (taskset, a container's share): more workers than processors only take
+// turns on them.
+int DefaultThreads() {
+  long usable = sysconf(_SC_NPROCESSORS_ONLN);
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    usable = std::min<long>(usable, CPU_COUNT(&allowed));
+  }
+  return static_cast<int>(std::clamp<long>(usable, 1, MaxDefaultThreads));
+}
+
+}  // namespace
+
+int LookAheadThreads() {
+  const int fallback = DefaultThreads();
+  const char* value = std::getenv("SEEKPAD_THREADS");
+  if (value == nullptr || *value == '\0') {
+    return fallback;
+  }
+  const std::string_view text(value);
+  int threads = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
+  if (error == std::errc() && end == text.data() + text.size() && threads >= 1 &&
+      threads <= MaxThreads) {
+    return threads;
+  }
+  // Said once for each bad value, not at every search.
+  static auto* reported = new std::string;
+  if (*reported != text) {
+    std::fprintf(stderr,
+                 "seekpad: SEEKPAD_THREADS=\"%s\" is not a number from 1 to %d; using %d threads\n",
+                 value, MaxThreads, fallback);
+    reported->assign(text);
+  }
+  return fallback;
+}
+
+LookAhead::LookAhead(int threads, std::optional<ContentsQuestion> question) {
+  if (active != nullptr || threads < 1) {
+    return;
+  }
+  engine_ = std::make_unique<LookAheadEngine>(std::min(threads, MaxThreads), std::move(question));
+  active = engine_.get();
+}
+
+LookAhead::~LookAhead() {
+  if (engine_ && active == engine_.get()) {
+    active = nullptr;
+  }
+}
+
+PreparedAnswer TakePreparedAnswer(std::string_view name, std::string_view key) {
+  return active != nullptr ? active->TakeAnswer(name, key) : PreparedAnswer::Unknown;
+}
+
+void NoteContentsHit() {
+  if (active != nullptr) {
+    active->NoteHit();
+  }
+}
+
+PreparedDirectory TakePreparedDirectory(std::uint64_t parentId, std::string_view name) {
+  return active != nullptr ? active->TakeDirectory(parentId, name) : PreparedDirectory{};
+}
+
+void NoteDirectoryEntered(std::uint64_t directoryId) {
+  if (active != nullptr) {
+    active->Entered(directoryId);
+  }
+}
+
+PreparedListing* TakePreparedListing(std::uint64_t directoryId) {
+  return active != nullptr ? active->TakeListing(directoryId) : nullptr;
+}
+
+void NoteDirectoryLeft(std::uint64_t directoryId, UniqueFd& descriptor) {
+  if (active != nullptr) {
+    active->Left(directoryId, descriptor);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+// Work ahead of one scan: a pool of background threads lists directories
+// before the scan reaches them and answers the contents question for the
+// candidates it will meet, in the order the scan will ask. The scan's own
+// calls (ChangeDirectory, FindFirst/FindNext, the contents match) take the
+// prepared answers and wait only for one that is being worked out, so what
+// the scan finds never depends on the number of threads. Bounded in
+// listed entries and open descriptors; everything ends with the object.
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/core/lookahead/contents_question.h"
+
+namespace platform {
+
+// The number of workers for a search: SEEKPAD_THREADS (1 to 64), by default
+// the online processors the process may run on, at most 16. A bad value is
+// reported once on stderr and the default taken. 1 means no look-ahead: the
+// sequential scan.
+int LookAheadThreads();
+
+class LookAheadEngine;
+
+class LookAhead {
+ public:
+  // Starts `threads` workers on the tree below the current directory of the
+  // current drive; with a question they also answer it for candidates.
+  LookAhead(int threads, std::optional<ContentsQuestion> question);
+  // Stops the workers and closes every descriptor they opened.
+  ~LookAhead();
+  LookAhead(const LookAhead&) = delete;
+  LookAhead& operator=(const LookAhead&) = delete;
+
+ private:
+  std::unique_ptr<LookAheadEngine> engine_;
+};
+
+// The prepared answer for the file the current directory's listing delivered
+// last, when it is that name and the question's key is `key`; waits while a
+// worker is reading it. Unknown: the caller reads the file itself.
+PreparedAnswer TakePreparedAnswer(std::string_view name, std::string_view key);
+// The caller found by itself that a file holds the text.
+void NoteContentsHit();
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+// Listing one directory for the look-ahead and tracking its entries' jobs.
+
+#include "platform/core/lookahead/look_ahead_node.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "platform/core/disk/dos_path.h"
+#include "platform/core/disk/entry_filter.h"
+#include "platform/core/disk/file_attributes.h"
+
+namespace platform {
+
+namespace {
+
+// A listing that would hold more than this is left to the scan itself.
+constexpr std::size_t MaxListingEntries = 1 << 15;
+constexpr std::size_t MaxListingNameBytes = 1 << 21;
+
+}  // namespace
+
+bool LookAheadNode::List(int parentFd, const char* name, DirectoryListing& raw,
+                         VirtualMounts& mounts) {
+  UniqueFd opened(name != nullptr
+                      ? openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                      : openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!opened.IsOpen()) {
+    return false;
+  }
+  const int listedFd = opened.Get();
+  // A look-up of "." needs the right to search the directory, as the
+  // scan's own descent does.
+  struct stat status;
+  if (fstatat(listedFd, ".", &status, 0) != 0 || mounts.IsVirtualDevice(status.st_dev)) {
+    return false;
+  }
+  fd = std::move(opened);
+  descriptor = listedFd;
+  device = status.st_dev;
+  inode = status.st_ino;
+  mounts.MountPointsIn(status.st_dev, status.st_ino, &excluded);
+  raw.Reset(listedFd);
+  DirectoryListing::Entry rawEntry;
+  while (raw.Next(&rawEntry)) {
+    const std::string_view entryName = rawEntry.name;
+    if (!IsDeliverableName(dosLength, entryName)) {
+      continue;
+    }
+    unsigned attributes = 0;
+    if (!EntryAttributes(listedFd, entryName, rawEntry.type, excluded, &attributes)) {
+      continue;
+    }
+    if (listing.entries.size() >= MaxListingEntries ||
+        listing.names.size() + entryName.size() + 1 > MaxListingNameBytes) {
+      // Left to the scan; nothing of it counts as held. The descriptor is
+      // closed when the node is recycled.
+      listing.entries.clear();
+      listing.names.clear();
+      return false;
+    }
+    listing.entries.push_back({static_cast<std::uint32_t>(listing.names.size()),
+                               static_cast<std::uint32_t>(entryName.size()), attributes,
+                               rawEntry.type});
+    listing.names.append(entryName);
+    listing.names.push_back('\0');
+  }
+  states.Assign(listing.entries.size());
+  children.assign(listing.entries.size(), nullptr);
+  return true;
+}
+
+void LookAheadNode::Clear() {
+  parent = nullptr;
+  key.clear();
+  fd.Reset();
+  descriptor = -1;
+  listing.entries.clear();
+  listing.names.clear();
+  listing.next = 0;
+  states.Assign(0);
+  children.clear();
+  excluded.clear();
+  levelId = 0;
+  busy = 0;
+  left = false;
+  taken = false;
+}
+
+}  // namespace platform

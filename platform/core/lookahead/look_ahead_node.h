@@ -1,0 +1,79 @@
+#pragma once
+// One directory the look-ahead has listed (or is listing): its descriptor,
+// its prepared listing, and the state of each entry's job, kept from one
+// search to the next so that its storage is allocated once.
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/disk/directory_listing.h"
+#include "platform/core/disk/virtual_mounts.h"
+#include "platform/core/lookahead/look_ahead_hooks.h"
+#include "platform/core/posix/posix_io.h"
+
+namespace platform {
+
+struct LookAheadNode {
+  // The state of one entry's job: listing a subdirectory or reading a file.
+  // Claimed: the scan reads the file itself, no worker may start it.
+  enum class State : std::uint8_t { None, Queued, Running, Ready, Failed, Holds, Lacks, Claimed };
+
+  // The states of a listing's entries, read by the GUI thread without the
+  // engine's lock; the array is kept from one directory to the next.
+  class EntryStates {
+   public:
+    void Assign(std::size_t count) {
+      if (count > capacity_) {
+        capacity_ = std::max(count, 2 * capacity_);
+        data_ = std::make_unique<std::atomic<State>[]>(capacity_);
+      }
+      size_ = count;
+      for (std::size_t i = 0; i < count; ++i) {
+        data_[i].store(State::None, std::memory_order_relaxed);
+      }
+    }
+    std::size_t size() const { return size_; }
+    std::atomic<State>& operator[](std::size_t i) { return data_[i]; }
+
+   private:
+    std::unique_ptr<std::atomic<State>[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+  };
+
+  // Lists a directory as FindFirst/FindNext would deliver it: `name` below
+  // the directory `parentFd` (never through a link), or the directory
+  // `parentFd` itself, every entry's state None. False when it cannot be
+  // opened and searched, lies on a virtual file system or is too large: the
+  // scan then does it itself.
+  bool List(int parentFd, const char* name, DirectoryListing& raw, VirtualMounts& mounts);
+  // Empties the node for its next use, its descriptor closed.
+  void Clear();
+
+  LookAheadNode* parent = nullptr;
+  std::uint32_t index = 0;         // Of its entry in the parent's listing.
+  std::vector<std::uint32_t> key;  // Entry indices from the root: the scan's order.
+  UniqueFd fd;                     // Owns descriptor, except while the scan's level holds it.
+  int descriptor = -1;             // The directory's, valid while the node is live.
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::size_t dosLength = 0;
+  PreparedListing listing;
+  EntryStates states;
+  std::vector<LookAheadNode*> children;  // Per entry, for subdirectories.
+  std::vector<std::string> excluded;     // Virtual mount points in it.
+  std::uint64_t levelId = 0;             // Of the drive level it became.
+  int busy = 0;                          // Jobs reading its descriptor now.
+  bool left = false;                     // The scan is done with it.
+  bool taken = false;                    // Its listing went to a search.
+  std::size_t liveIndex = 0;             // In the engine's live list.
+};
+
+}  // namespace platform
