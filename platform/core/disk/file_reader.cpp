@@ -2,15 +2,16 @@
 
 #include "platform/core/disk/file_reader.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "platform/core/disk/directory_search.h"
 #include "platform/core/disk/dos_path.h"
 #include "platform/core/disk/drives.h"
 #include "platform/core/disk/virtual_mounts.h"
@@ -26,6 +27,33 @@ std::array<char, FileReaderChunkSize> sharedChunk;
 const FileReader* chunkOwner = nullptr;
 
 }  // namespace
+
+UniqueFd OpenRegularFile(int directoryFd, const char* name, bool listedRegular,
+                         VirtualMounts& mounts, std::int64_t* size, int* error) {
+  *error = 0;
+  // The type is checked before opening: opening a FIFO would block or wake
+  // its writer, and opening a device may have effects of its own.
+  struct stat status;
+  if (!listedRegular && (fstatat(directoryFd, name, &status, 0) != 0 || !S_ISREG(status.st_mode))) {
+    return {};
+  }
+  // O_NONBLOCK stays set: it changes nothing for a regular file, and keeps
+  // even a file swapped for a FIFO since it was looked at from blocking.
+  UniqueFd fd(openat(directoryFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.IsOpen()) {
+    *error = errno;
+    return {};
+  }
+  // What a link leads to is only known now. Files of virtual file systems
+  // are no disk files even when they call themselves regular: some never
+  // end (a process's page map runs to hundreds of gigabytes).
+  if (fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      mounts.IsVirtualDevice(status.st_dev)) {
+    return {};
+  }
+  *size = status.st_size;
+  return fd;
+}
 
 FileReader::~FileReader() { Close(); }
 
@@ -61,32 +89,20 @@ bool FileReader::Open(std::string_view name) {
     directory = AT_FDCWD;
   }
 
-  // The type is checked before opening: opening a FIFO would block or wake
-  // its writer, and opening a device may have effects of its own.
-  // The search has just listed the scan's candidates as regular files, so
-  // only other names need the look.
-  if (directory == AT_FDCWD || !IsListedRegularFile(name)) {
-    struct stat before;
-    if (fstatat(directory, path, &before, 0) != 0 || !S_ISREG(before.st_mode)) {
-      return false;
-    }
-  }
-  // O_NONBLOCK stays set: it changes nothing for a regular file, and keeps
-  // even a file swapped for a FIFO since it was looked at from blocking.
-  UniqueFd fd(openat(directory, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // The scan's candidate was typed a regular file by the listing that has
+  // just delivered it.
+  const ScanCursor& cursor = TheScanCursor();
+  const bool listedRegular =
+      directory != AT_FDCWD && cursor.type == DT_REG && cursor.At(CurrentDirectoryId(), name);
+  std::int64_t size = 0;
+  int error = 0;
+  UniqueFd fd =
+      OpenRegularFile(directory, path, listedRegular, VirtualMounts::Instance(), &size, &error);
   if (!fd.IsOpen()) {
     return false;
   }
-  // What a link leads to is only known now. Files of virtual file systems
-  // are no disk files even when they call themselves regular: some never
-  // end (a process's page map runs to hundreds of gigabytes).
-  struct stat after;
-  if (fstat(fd.Get(), &after) != 0 || !S_ISREG(after.st_mode) ||
-      VirtualMounts::Instance().IsVirtualDevice(after.st_dev)) {
-    return false;
-  }
   fd_ = std::move(fd);
-  size_ = after.st_size;
+  size_ = size;
   position_ = 0;
   bufferStart_ = 0;
   bufferEnd_ = 0;

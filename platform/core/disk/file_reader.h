@@ -14,6 +14,18 @@ namespace platform {
 // The bytes the reader takes from a file at once.
 inline constexpr std::size_t FileReaderChunkSize = 65536;
 
+class VirtualMounts;
+
+// Opens `name` below the directory `directoryFd` (AT_FDCWD: a path) for
+// reading the way every reader of a candidate must: only a regular file,
+// never a FIFO or device (opening one would block, wake its writer or act),
+// and nothing on a virtual file system. `listedRegular`: a listing has just
+// typed it a regular file, which spares the first look. Its size at opening
+// into *size. Empty on failure, with *error the errno of a failed opening
+// (then another try may succeed) or 0 when the name is no regular file.
+UniqueFd OpenRegularFile(int directoryFd, const char* name, bool listedRegular,
+                         VirtualMounts& mounts, std::int64_t* size, int* error);
+
 class FileReader {
  public:
   FileReader() = default;

@@ -85,7 +85,7 @@ LookAheadEngine::LookAheadEngine(int threads, std::optional<ContentsQuestion> qu
   if (current < 0) {
     return;
   }
-  std::lock_guard lock(lock_);
+  BriefLockHold hold(lock_);
   Node* root = NewNode();
   root->dosLength = CurrentDirectoryLength();
   if (!List(*root, current, nullptr, storage.buffers[0]->raw)) {
@@ -108,13 +108,14 @@ LookAheadEngine::LookAheadEngine(int threads, std::optional<ContentsQuestion> qu
 
 LookAheadEngine::~LookAheadEngine() {
   {
-    std::lock_guard lock(lock_);
+    BriefLockHold hold(lock_);
     stopping_ = true;
   }
   work_.notify_all();
   for (std::thread& thread : threads_) {
     thread.join();
   }
+  BriefLockHold hold(lock_);
   listings_.clear();
   answers_.clear();
   stack_.clear();
@@ -126,26 +127,26 @@ LookAheadEngine::~LookAheadEngine() {
   closing_.clear();
 }
 
-PreparedDirectory LookAheadEngine::TakeDirectory(std::uint64_t parentId, std::string_view name) {
-  const std::optional<std::uint32_t> index = LatestDelivered(parentId);
+PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::uint64_t childId) {
+  const std::optional<std::uint32_t> index = CursorIndex(cursor);
   if (!index) {
     return {};
   }
   Node* top = stack_.back();
   const PreparedListing::Entry& entry = top->listing.entries[*index];
-  if ((entry.attributes & FA_DIREC) == 0 || top->listing.Name(entry) != name) {
+  if ((entry.attributes & FA_DIREC) == 0) {
     return {};
   }
   std::atomic<State>& state = top->states[*index];
   State now = state.load(std::memory_order_acquire);
   if (now == State::Queued) {
-    std::unique_lock lock(lock_);
+    BriefLockHold hold(lock_);
     if (state.load() == State::Queued) {
       // Not started yet: listed here and now rather than waited for.
       listings_.erase({top, *index});
       state.store(State::Running);
       ++top->busy;
-      Run({top, *index}, *TheStorage().buffers[0], lock);
+      Run({top, *index}, *TheStorage().buffers[0]);
     }
   }
   now = WaitWhileRunning(state);
@@ -157,28 +158,18 @@ PreparedDirectory LookAheadEngine::TakeDirectory(std::uint64_t parentId, std::st
   // A directory removed or replaced since it was listed is left to the
   // scan's own descent, which then meets what is there now.
   struct stat status;
-  if (fstatat(top->descriptor, top->listing.names.data() + entry.nameOffset, &status,
-              AT_SYMLINK_NOFOLLOW) != 0 ||
+  if (fstatat(top->fd.Get(), top->listing.CName(entry), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISDIR(status.st_mode) || status.st_dev != child->device || status.st_ino != child->inode) {
     return {};
   }
-  // The caller's level owns the descriptor while the scan is in the
-  // directory, and gives it back when it leaves (NoteDirectoryLeft); the
-  // workers go on reading it by its number meanwhile.
-  UniqueFd fd = std::move(child->fd);
-  // Its identity comes once the caller has entered it.
-  child->levelId = 0;
+  // The caller's level shares the descriptor while the scan is in the
+  // directory; the workers go on reading it meanwhile.
+  child->levelId = childId;
   stack_.push_back(child);
-  return {std::move(fd), child->device, child->inode};
+  return {child->fd, child->device, child->inode};
 }
 
-void LookAheadEngine::Entered(std::uint64_t directoryId) {
-  if (!stack_.empty() && stack_.back()->levelId == 0) {
-    stack_.back()->levelId = directoryId;
-  }
-}
-
-PreparedListing* LookAheadEngine::TakeListing(std::uint64_t directoryId) {
+const PreparedListing* LookAheadEngine::TakeListing(std::uint64_t directoryId) {
   if (stack_.empty()) {
     return nullptr;
   }
@@ -187,19 +178,12 @@ PreparedListing* LookAheadEngine::TakeListing(std::uint64_t directoryId) {
     return nullptr;
   }
   top->taken = true;
-  top->listing.next = 0;
   return &top->listing;
 }
 
-void LookAheadEngine::Left(std::uint64_t directoryId, UniqueFd& descriptor) {
+void LookAheadEngine::Left(std::uint64_t directoryId) {
   if (stack_.empty() || stack_.back()->levelId != directoryId) {
     return;
-  }
-  // Only the descriptor TakeDirectory gave comes back: it is closed with the
-  // node, once no worker reads it.
-  Node* left = stack_.back();
-  if (!left->fd.IsOpen() && descriptor.Get() == left->descriptor) {
-    left->fd = std::move(descriptor);
   }
   leaving_.push_back(stack_.back());
   stack_.pop_back();
@@ -209,32 +193,29 @@ void LookAheadEngine::Left(std::uint64_t directoryId, UniqueFd& descriptor) {
   if (leaving_.size() < LeftBatch) {
     return;
   }
-  std::unique_lock lock(lock_, std::try_to_lock);
-  if (!lock.owns_lock()) {
+  if (!lock_.try_lock()) {
     if (leaving_.size() < 8 * LeftBatch) {
       return;
     }
-    lock.lock();
+    lock_.lock();
   }
   retiring_.insert(retiring_.end(), leaving_.begin(), leaving_.end());
   leaving_.clear();
   if (idle_ > 0) {
     work_.notify_one();
   }
+  lock_.unlock();
 }
 
-PreparedAnswer LookAheadEngine::TakeAnswer(std::string_view name, std::string_view key) {
+PreparedAnswer LookAheadEngine::TakeAnswer(const ScanCursor& cursor, std::string_view key) {
   if (!question_ || question_->key != key) {
     return PreparedAnswer::Unknown;
   }
-  const std::optional<std::uint32_t> index = LatestDelivered(CurrentDirectoryId());
+  const std::optional<std::uint32_t> index = CursorIndex(cursor);
   if (!index) {
     return PreparedAnswer::Unknown;
   }
   Node* top = stack_.back();
-  if (top->listing.Name(top->listing.entries[*index]) != name) {
-    return PreparedAnswer::Unknown;
-  }
   std::atomic<State>& state = top->states[*index];
   State now = state.load(std::memory_order_acquire);
   // Not started: the scan reads the file itself, and no worker will.
@@ -251,15 +232,17 @@ PreparedAnswer LookAheadEngine::TakeAnswer(std::string_view name, std::string_vi
   return PreparedAnswer::Unknown;
 }
 
-std::optional<std::uint32_t> LookAheadEngine::LatestDelivered(std::uint64_t directoryId) const {
-  if (stack_.empty()) {
+std::optional<std::uint32_t> LookAheadEngine::CursorIndex(const ScanCursor& cursor) const {
+  if (stack_.empty() || cursor.preparedIndex == ScanCursor::NotPrepared) {
     return std::nullopt;
   }
   const Node* top = stack_.back();
-  if (top->levelId != directoryId || !top->taken || top->listing.next == 0) {
+  if (cursor.directoryId == 0 || top->levelId != cursor.directoryId || !top->taken ||
+      cursor.preparedIndex >= top->listing.entries.size() ||
+      top->listing.Name(top->listing.entries[cursor.preparedIndex]) != cursor.name) {
     return std::nullopt;
   }
-  return static_cast<std::uint32_t>(top->listing.next - 1);
+  return static_cast<std::uint32_t>(cursor.preparedIndex);
 }
 
 LookAheadEngine::State LookAheadEngine::WaitWhileRunning(std::atomic<State>& state) {
@@ -289,9 +272,9 @@ void LookAheadEngine::WakeWorkers() {
 }
 
 void LookAheadEngine::Work(WorkerBuffers& buffers) {
-  std::unique_lock lock(lock_);
+  BriefLockHold hold(lock_);
   std::array<Job, AnswersAtOnce> jobs;
-  std::vector<UniqueFd> closing;
+  std::vector<SharedFd> closing;
   while (!stopping_) {
     // Descriptors of recycled directories are closed at once, not kept until
     // the next batch the scan hands back.
@@ -306,22 +289,22 @@ void LookAheadEngine::Work(WorkerBuffers& buffers) {
           liveEntries_ + RoomForBatch * 64 <= MaxLiveEntries) {
         WakeWorkers();
       }
-      lock.unlock();
+      hold.unlock();
       closing.clear();
-      lock.lock();
+      hold.lock();
       continue;
     }
     const std::size_t count = Pick(jobs);
     if (count == 0) {
       ++idle_;
-      work_.wait(lock);
+      work_.wait(hold);
       --idle_;
       continue;
     }
     if ((jobs[0].node->listing.entries[jobs[0].index].attributes & FA_DIREC) != 0) {
-      Run(jobs[0], buffers, lock);
+      Run(jobs[0], buffers);
     } else {
-      Answer(std::span<const Job>(jobs.data(), count), buffers, lock);
+      Answer(std::span<const Job>(jobs.data(), count), buffers);
     }
   }
 }
@@ -365,8 +348,7 @@ std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs) {
   }
 }
 
-void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers,
-                          std::unique_lock<BriefLock>& lock) {
+void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers) {
   Node* node = job.node;
   const PreparedListing::Entry& entry = node->listing.entries[job.index];
   Node* child = NewNode();
@@ -380,13 +362,12 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers,
   // live, whatever retires it meanwhile.
   child->busy = 1;
   node->children[job.index] = child;
-  lock.unlock();
-  const bool listed =
-      List(*child, node->descriptor, node->listing.names.data() + entry.nameOffset, buffers.raw);
+  lock_.unlock();
+  const bool listed = List(*child, node->fd.Get(), node->listing.CName(entry), buffers.raw);
   if (listed) {
     Finish(node->states[job.index], State::Ready);
   }
-  lock.lock();
+  lock_.lock();
   if (listed) {
     liveEntries_ += child->listing.entries.size();
     if (child->left) {
@@ -411,18 +392,17 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers,
   }
 }
 
-void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers,
-                             std::unique_lock<BriefLock>& lock) {
+void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers) {
   Node* node = jobs.front().node;
-  lock.unlock();
+  lock_.unlock();
   // Every file is opened before the first is read, so that on a cold cache
   // the disk has all their first reads at once rather than one at a time.
   std::array<UniqueFd, AnswersAtOnce> files;
   std::array<std::int64_t, AnswersAtOnce> sizes{};
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const PreparedListing::Entry& entry = node->listing.entries[jobs[i].index];
-    files[i] = OpenCandidate(node->descriptor, node->listing.names.data() + entry.nameOffset,
-                             entry.type, mounts_, &sizes[i]);
+    files[i] =
+        OpenCandidate(node->fd.Get(), node->listing.CName(entry), entry.type, mounts_, &sizes[i]);
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
@@ -441,7 +421,7 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers,
     }
     Finish(node->states[job.index], outcome);
   }
-  lock.lock();
+  lock_.lock();
   node->busy -= static_cast<int>(jobs.size());
   if (node->left && node->busy == 0) {
     Recycle(node);

@@ -36,8 +36,7 @@ bool LookAheadNode::List(int parentFd, const char* name, DirectoryListing& raw,
   if (fstatat(listedFd, ".", &status, 0) != 0 || mounts.IsVirtualDevice(status.st_dev)) {
     return false;
   }
-  fd = std::move(opened);
-  descriptor = listedFd;
+  fd = SharedFd(std::move(opened));
   device = status.st_dev;
   inode = status.st_ino;
   mounts.MountPointsIn(status.st_dev, status.st_ino, &excluded);
@@ -75,10 +74,8 @@ void LookAheadNode::Clear() {
   parent = nullptr;
   key.clear();
   fd.Reset();
-  descriptor = -1;
   listing.entries.clear();
   listing.names.clear();
-  listing.next = 0;
   states.Assign(0);
   children.clear();
   excluded.clear();

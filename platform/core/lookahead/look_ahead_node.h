@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/core/disk/directory_listing.h"
+#include "platform/core/disk/scan_helper.h"
 #include "platform/core/disk/virtual_mounts.h"
-#include "platform/core/lookahead/look_ahead_hooks.h"
 #include "platform/core/posix/posix_io.h"
 
 namespace platform {
@@ -60,8 +60,7 @@ struct LookAheadNode {
   LookAheadNode* parent = nullptr;
   std::uint32_t index = 0;         // Of its entry in the parent's listing.
   std::vector<std::uint32_t> key;  // Entry indices from the root: the scan's order.
-  UniqueFd fd;                     // Owns descriptor, except while the scan's level holds it.
-  int descriptor = -1;             // The directory's, valid while the node is live.
+  SharedFd fd;                     // Shared with the scan's level while the scan is in it.
   dev_t device = 0;
   ino_t inode = 0;
   std::size_t dosLength = 0;
