@@ -1,8 +1,10 @@
 // Seekpad: finds files by name or by contents and launches them.
 
 #include "app/search_application.h"
+#include "platform/qt/qt_back_end.h"
 
 int main() {
+  platform::InstallWindowSystem(platform::OpenQtWindowSystem);
   SearchApplication application("Seekpad");
   application.Start();
   if (application.Status() == 0) {

@@ -28,6 +28,7 @@
 #include "platform/core/disk/drives.h"
 #include "platform/core/lookahead/look_ahead.h"
 #include "platform/core/window/windows_constants.h"
+#include "platform/qt/qt_back_end.h"
 #include "platform/testing/test_driver.h"
 #include "results/results_dialog.h"
 
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     return Usage();
   }
 
+  platform::InstallWindowSystem(platform::OpenQtWindowSystem);
   SearchApplication application("Seekpad");
   application.Start();
   if (application.Status() != 0 || TheMainWindow == nullptr) {

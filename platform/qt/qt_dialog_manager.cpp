@@ -5,15 +5,32 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
-#include <algorithm>
 #include <optional>
 
 #include "platform/core/window/dialog_navigation.h"
+#include "platform/core/window/modal_runs.h"
 #include "platform/core/window/windows_constants.h"
+#include "platform/qt/qt_message_box_peer.h"
 #include "platform/qt/qt_window_peer.h"
 
 namespace platform {
+namespace {
+
+// The top-level widget of a dialog window or a message box, or null.
+QWidget* TopLevelWidgetOf(WindowPeer* peer) {
+  if (auto* window = dynamic_cast<QtWindowPeer*>(peer)) {
+    return window->Widget();
+  }
+  if (auto* box = dynamic_cast<QtMessageBoxPeer*>(peer)) {
+    return box->Box();
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 QtDialogManager& QtDialogManager::Instance() {
   static QtDialogManager* manager = [] {
@@ -24,28 +41,8 @@ QtDialogManager& QtDialogManager::Instance() {
   return *manager;
 }
 
-void QtDialogManager::BeginModal(QtWindowPeer& dialog, QWidget* owner) {
-  modalRuns_.push_back(ModalRun{&dialog, dialog.Widget(), owner});
-}
-
-void QtDialogManager::EndModal(QtWindowPeer& dialog) {
-  std::erase_if(modalRuns_, [&dialog](const ModalRun& run) { return run.run == &dialog; });
-}
-
-void QtDialogManager::BeginModal(QWidget& box, QWidget* owner) {
-  modalRuns_.push_back(ModalRun{&box, &box, owner});
-}
-
-void QtDialogManager::EndModal(QWidget& box) {
-  std::erase_if(modalRuns_, [&box](const ModalRun& run) { return run.run == &box; });
-}
-
-bool QtDialogManager::IsBlocked(const QWidget* window) const {
-  if (window == nullptr) {
-    return false;
-  }
-  return std::any_of(modalRuns_.begin(), modalRuns_.end(),
-                     [window](const ModalRun& run) { return run.owner == window; });
+bool QtDialogManager::IsBlocked(const QWidget* window) {
+  return window != nullptr && IsBlockedByModalRun(QtWindowPeer::OfWidget(window));
 }
 
 bool QtDialogManager::eventFilter(QObject* watched, QEvent* event) {
@@ -71,16 +68,13 @@ bool QtDialogManager::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::WindowActivate:
       if (IsBlocked(widget->window())) {
-        // The owner's modal dialog comes to the front instead.
-        for (auto it = modalRuns_.rbegin(); it != modalRuns_.rend(); ++it) {
-          if (it->owner == widget->window() && it->dialogWidget != nullptr) {
-            QPointer<QWidget> dialog = it->dialogWidget;
-            QTimer::singleShot(0, dialog, [dialog] {
-              dialog->raise();
-              dialog->activateWindow();
-            });
-            break;
-          }
+        // The owner's modal window comes to the front instead.
+        if (QWidget* modal = TopLevelWidgetOf(ModalWindowOwnedBy(QtWindowPeer::OfWidget(widget)))) {
+          QPointer<QWidget> dialog = modal;
+          QTimer::singleShot(0, dialog, [dialog] {
+            dialog->raise();
+            dialog->activateWindow();
+          });
         }
       }
       return false;

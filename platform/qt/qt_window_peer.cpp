@@ -3,7 +3,6 @@
 #include "platform/qt/qt_window_peer.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QWindow>
@@ -366,10 +365,6 @@ void QtWindowPeer::Release() {
   for (const auto& control : controls_) {
     control->Bind(nullptr);
   }
-  if (modalLoop_ != nullptr) {
-    modalLoop_->exit(IDCANCEL);
-  }
-  modalLoop_ = nullptr;
   std::erase(Windows(), this);
   widget_->hide();
   widget_->Detach();
@@ -399,12 +394,6 @@ WindowPeer* QtWindowPeer::AttachControl(WindowObject& object) {
   }
   peer->Bind(control);
   return peer;
-}
-
-void QtWindowPeer::EndModal(int result) {
-  if (modalLoop_ != nullptr) {
-    modalLoop_->exit(result);
-  }
 }
 
 }  // namespace platform

@@ -14,8 +14,6 @@
 #include "platform/core/window/window_peer.h"
 #include "platform/qt/qt_control_peer.h"
 
-class QEventLoop;
-
 namespace platform {
 
 class QtWindowPeer;
@@ -63,7 +61,6 @@ class QtWindowPeer : public WindowPeer, public QtControlHost {
   // Gives the focus to the control at an index, with the reason Qt is told;
   // an edit field that Tab or Shift+Tab reaches selects its whole text.
   void FocusControl(std::size_t index, Qt::FocusReason reason);
-  void SetModalLoop(QEventLoop* loop) { modalLoop_ = loop; }
 
   // QtControlHost.
   void SendCommand(int id, int notifyCode, bool fromControl) override;
@@ -84,7 +81,6 @@ class QtWindowPeer : public WindowPeer, public QtControlHost {
   void SetFocus() override;
   void Release() override;
   WindowPeer* AttachControl(WindowObject& control) override;
-  void EndModal(int result) override;
   std::vector<NavigationControl> NavigationView() const override;
   void FocusControlAt(std::size_t index) override;
 
@@ -97,7 +93,6 @@ class QtWindowPeer : public WindowPeer, public QtControlHost {
   QtDialogWidget* widget_;
   std::vector<std::unique_ptr<QtControlPeer>> controls_;
   std::string caption_;
-  QEventLoop* modalLoop_ = nullptr;
   bool wasMinimized_ = false;
   // Owned windows that minimising hid, shown again on restore.
   std::vector<QPointer<QWidget>> hiddenOwned_;

@@ -1,5 +1,5 @@
 // The window system on Qt 6 Widgets: the application object of Qt, windows
-// made from templates, the message loop and modal runs, message boxes, the
+// made from templates and message boxes, the loops the core asks for, the
 // beep and the cursor.
 
 #include <xcb/xcb.h>
@@ -8,8 +8,6 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QFont>
-#include <QMessageBox>
-#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QtGlobal>
@@ -24,7 +22,9 @@
 #include "platform/core/window/dispatch_scope.h"
 #include "platform/core/window/window_system.h"
 #include "platform/qt/qt_accessibility.h"
+#include "platform/qt/qt_back_end.h"
 #include "platform/qt/qt_dialog_manager.h"
+#include "platform/qt/qt_message_box_peer.h"
 #include "platform/qt/qt_window_peer.h"
 #include "platform/qt/qt_window_services.h"
 
@@ -173,63 +173,22 @@ class QtWindowSystem : public WindowSystem {
 
   void RunLoop() override {
     QEventLoop loop;
-    mainLoop_ = &loop;
+    loops_.push_back(&loop);
     loop.exec();
-    mainLoop_ = nullptr;
+    loops_.pop_back();
   }
 
   void QuitLoop() override {
-    if (mainLoop_ != nullptr) {
-      mainLoop_->exit(0);
+    if (!loops_.empty()) {
+      loops_.back()->exit(0);
     }
   }
 
-  void BeginModal(WindowPeer& dialog, WindowPeer* owner) override {
-    QtWindowPeer* peer = WindowPeerOf(&dialog);
-    QtWindowPeer* ownerPeer = WindowPeerOf(owner);
-    ModalRun run{peer, peer->Widget(), std::make_unique<QEventLoop>()};
-    peer->SetModalLoop(run.loop.get());
-    QtDialogManager::Instance().BeginModal(*peer,
-                                           ownerPeer != nullptr ? ownerPeer->Widget() : nullptr);
-    modalRuns_.push_back(std::move(run));
-  }
-
-  void RunModal() override { modalRuns_.back().loop->exec(); }
-
-  void EndModal() override {
-    ModalRun& run = modalRuns_.back();
-    QtDialogManager::Instance().EndModal(*run.peer);
-    // A window released during the run has let go of the loop already.
-    if (run.widget != nullptr && QtWindowPeer::OfWidget(run.widget) == run.peer) {
-      run.peer->SetModalLoop(nullptr);
-    }
-    modalRuns_.pop_back();
-  }
-
-  void MessageBox(WindowPeer* owner, const MessageBoxRecord& record, unsigned type) override {
+  WindowPeer* CreateMessageBox(WindowPeer* owner, const MessageBoxRecord& record,
+                               unsigned type) override {
     (void)type;  // MB_OK is the only type: an OK button and no icon.
     QtWindowPeer* ownerPeer = WindowPeerOf(owner);
-    QWidget* ownerWindow = ownerPeer != nullptr ? ownerPeer->Widget() : nullptr;
-    // The owner's window may go while the box runs, and its children with it.
-    QPointer<QMessageBox> box = new QMessageBox(ownerWindow);
-    box->setIcon(QMessageBox::NoIcon);
-    box->setTextFormat(Qt::PlainText);
-    box->setWindowTitle(QString::fromStdString(record.caption));
-    box->setText(QString::fromStdString(record.text));
-    box->setStandardButtons(QMessageBox::Ok);
-    ObserveMessageBox(*box, record);
-    // Modal to its owner only, as the dialogs are: Qt's modality (which a
-    // message box takes by default) would block every window of the program.
-    box->setWindowModality(Qt::NonModal);
-    QEventLoop loop;
-    QObject::connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
-    QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QMessageBox* run = box;
-    QtDialogManager::Instance().BeginModal(*run, ownerWindow);
-    box->show();
-    loop.exec();
-    QtDialogManager::Instance().EndModal(*run);
-    delete box;
+    return new QtMessageBoxPeer(ownerPeer != nullptr ? ownerPeer->Widget() : nullptr, record);
   }
 
   void Beep() override { QApplication::beep(); }
@@ -261,20 +220,14 @@ class QtWindowSystem : public WindowSystem {
   }
 
  private:
-  struct ModalRun {
-    QtWindowPeer* peer;
-    QPointer<QWidget> widget;
-    std::unique_ptr<QEventLoop> loop;
-  };
-
-  QEventLoop* mainLoop_ = nullptr;
-  std::vector<ModalRun> modalRuns_;
+  // The loops running, innermost last.
+  std::vector<QEventLoop*> loops_;
   Cursor shownCursor_ = Cursor::Arrow;
 };
 
 }  // namespace
 
-std::unique_ptr<WindowSystem> OpenWindowSystem(std::string_view programName) {
+std::unique_ptr<WindowSystem> OpenQtWindowSystem(std::string_view programName) {
   StartQt(programName);
   return std::make_unique<QtWindowSystem>();
 }

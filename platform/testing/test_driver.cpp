@@ -31,8 +31,8 @@
 #include "platform/core/window/application.h"
 #include "platform/core/window/dialog.h"
 #include "platform/core/window/dispatch_scope.h"
+#include "platform/core/window/modal_runs.h"
 #include "platform/core/window/window_object.h"
-#include "platform/qt/qt_dialog_manager.h"
 #include "platform/qt/qt_window_peer.h"
 #include "platform/qt/qt_window_services.h"
 
@@ -504,7 +504,7 @@ unsigned long NativeWindowId(const WindowObject& window) {
 
 bool IsBlockedByModal(const WindowObject& window) {
   QtWindowPeer* peer = PeerOf(window);
-  return peer != nullptr && QtDialogManager::Instance().IsBlocked(peer->Widget());
+  return peer != nullptr && IsBlockedByModalRun(peer);
 }
 
 }  // namespace TestDriver

@@ -95,7 +95,7 @@ TEST_F(WindowTest, AStartUpFailureLeavesANonzeroStatusAndRunsNoLoop) {
   StartingApplication failing("NOSUCH", log_);
   failing.Start();
   EXPECT_NE(failing.Status(), 0);
-  EXPECT_EQ(failing.GetMainWindow(), nullptr);
+  EXPECT_EQ(failing.MainWindow(), nullptr);
   EXPECT_EQ(failing.Run(), failing.Status()) << "returns at once";
   const std::vector<platform::MessageBoxRecord> boxes = driver::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);

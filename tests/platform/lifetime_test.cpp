@@ -63,7 +63,7 @@ TEST_F(WindowTest, AModalRunSurvivesTheDestructionOfItsOwner) {
   const int result = application_->ExecDialog(dialog);
   EXPECT_EQ(result, platform::IDCANCEL);
   EXPECT_TRUE(dialogDeleted);
-  EXPECT_EQ(application_->GetMainWindow(), nullptr);
+  EXPECT_EQ(application_->MainWindow(), nullptr);
   // The main window's own response is not running; it goes with the loop's next turn.
   driver::ProcessEvents();
   EXPECT_TRUE(mainDeleted);
@@ -84,7 +84,7 @@ TEST_F(WindowTest, TheMainWindowTakesItsOwnedWindowsAndEndsTheLoop) {
 
   EXPECT_EQ(application_->Run(), 0);
   EXPECT_EQ(ownedDeleted, 2);
-  EXPECT_EQ(application_->GetMainWindow(), nullptr);
+  EXPECT_EQ(application_->MainWindow(), nullptr);
   EXPECT_TRUE(driver::TopLevelWindows().empty());
 }
 

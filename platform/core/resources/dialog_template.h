@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,12 +74,25 @@ ParseResult ParseResourceScript(
     std::string_view scriptName, std::string_view script,
     const std::function<std::optional<std::string>(std::string_view)>& loadFile);
 
-// Empty when `resources` holds the four templates and the icon the program
-// loads; otherwise a message naming the first one missing.
-std::string CheckProgramResources(std::string_view scriptName, const ResourceSet& resources);
+// What the program calls its resources: the embedded script's file name, and
+// the templates and icons its start-up requires of it. The program's tables
+// are static; nothing here is copied.
+struct ProgramResourceNames {
+  std::string_view scriptName;
+  std::span<const std::string_view> dialogs;
+  std::span<const std::string_view> icons;
+};
 
-// The program's own resources, parsed once from the copy embedded in the
-// binary; on the first call that fails, the error is in `*error`.
+// Names the program's resources; before the first use of ProgramResources.
+void NameProgramResources(const ProgramResourceNames& names);
+
+// Empty when `resources` holds every template and icon that `names` requires;
+// otherwise a message naming the first one missing.
+std::string CheckProgramResources(const ProgramResourceNames& names, const ResourceSet& resources);
+
+// The program's own resources, parsed once from the embedded script that
+// NameProgramResources named; null when none was named or when it fails,
+// with the error in `*error`.
 const ResourceSet* ProgramResources(std::string* error = nullptr);
 
 // A pixel rectangle.

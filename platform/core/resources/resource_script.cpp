@@ -339,16 +339,21 @@ class ScriptParser {
   ResourceSet resources_;
 };
 
-ParseResult ParseProgramResources() {
-  constexpr std::string_view ScriptName = "seekpad.rc";
+ProgramResourceNames& NamedResources() {
+  static ProgramResourceNames names;
+  return names;
+}
+
+ParseResult ParseProgramResources(const ProgramResourceNames& names) {
   ParseResult result;
-  const std::optional<std::string_view> script = EmbeddedResourceFile(ScriptName);
+  const std::string scriptName(names.scriptName);
+  const std::optional<std::string_view> script = EmbeddedResourceFile(scriptName);
   if (!script) {
-    result.error = std::string(ScriptName) + ": not embedded in the program";
+    result.error = scriptName + ": not embedded in the program";
     return result;
   }
   result = ParseResourceScript(
-      ScriptName, *script, [](std::string_view fileName) -> std::optional<std::string> {
+      scriptName, *script, [](std::string_view fileName) -> std::optional<std::string> {
         const std::optional<std::string_view> bytes = EmbeddedResourceFile(fileName);
         if (!bytes) {
           return std::nullopt;
@@ -356,7 +361,7 @@ ParseResult ParseProgramResources() {
         return std::string(*bytes);
       });
   if (result.resources) {
-    std::string missing = CheckProgramResources(ScriptName, *result.resources);
+    std::string missing = CheckProgramResources(names, *result.resources);
     if (!missing.empty()) {
       result.resources.reset();
       result.error = std::move(missing);
@@ -372,20 +377,33 @@ ParseResult ParseResourceScript(std::string_view scriptName, std::string_view sc
   return ScriptParser(loadFile).Parse(scriptName, script);
 }
 
-std::string CheckProgramResources(std::string_view scriptName, const ResourceSet& resources) {
-  for (std::string_view dialog : {"MAIN", "FINDLIST", "OPTIONSDIALOG", "ABOUTDIALOG"}) {
+void NameProgramResources(const ProgramResourceNames& names) { NamedResources() = names; }
+
+std::string CheckProgramResources(const ProgramResourceNames& names, const ResourceSet& resources) {
+  const std::string scriptName(names.scriptName);
+  for (std::string_view dialog : names.dialogs) {
     if (resources.FindDialog(dialog) == nullptr) {
-      return std::string(scriptName) + ": no dialog template '" + std::string(dialog) + "'";
+      return scriptName + ": no dialog template '" + std::string(dialog) + "'";
     }
   }
-  if (resources.FindIcon("MINIMIZE1") == nullptr) {
-    return std::string(scriptName) + ": no icon 'MINIMIZE1'";
+  for (std::string_view icon : names.icons) {
+    if (resources.FindIcon(icon) == nullptr) {
+      return scriptName + ": no icon '" + std::string(icon) + "'";
+    }
   }
   return {};
 }
 
 const ResourceSet* ProgramResources(std::string* error) {
-  static const ParseResult parsed = ParseProgramResources();
+  // Parsed at the first use after the program named its script: the
+  // program's tables, once named, stay as they are.
+  if (NamedResources().scriptName.empty()) {
+    if (error != nullptr) {
+      *error = "the program named no resource script";
+    }
+    return nullptr;
+  }
+  static const ParseResult parsed = ParseProgramResources(NamedResources());
   if (!parsed.resources) {
     if (error != nullptr) {
       *error = parsed.error;

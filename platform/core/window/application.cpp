@@ -1,5 +1,5 @@
 // The application object: start-up, making windows from templates, the
-// message loop and modal runs, over the window system of the linked back end.
+// message loop and modal dialogs, over the window system that main installed.
 
 #include "platform/core/window/application.h"
 
@@ -15,6 +15,7 @@
 #include "platform/core/window/dialog_window.h"
 #include "platform/core/window/dispatch_scope.h"
 #include "platform/core/window/message.h"
+#include "platform/core/window/modal_runs.h"
 #include "platform/core/window/window_class.h"
 #include "platform/core/window/window_object.h"
 #include "platform/core/window/window_peer.h"
@@ -26,7 +27,6 @@ namespace platform {
 namespace {
 
 Application* theApplication = nullptr;
-bool isMainWindowGone = false;
 std::function<void(Dialog&)> modalObserver;
 
 // Registers the window class of a dialog window the first time one is made.
@@ -120,17 +120,18 @@ void SetModalObserver(std::function<void(Dialog& dialog)> observer) {
   modalObserver = std::move(observer);
 }
 
-Application::Application(std::string_view name) : name_(name) {
+Application::Application(std::string_view name, std::string_view dialogWindowClassName)
+    : name_(name) {
+  SetDialogWindowClassName(dialogWindowClassName);
   WindowSystem& windowSystem = EnsureWindowSystem(name_);
   SetPendingDeleteScheduler([&windowSystem] { windowSystem.SchedulePendingDeletes(); });
   SetAfterDispatchWork(FlushProfiles);
   WindowObject::SetWindowGoneHandler([](WindowObject& window) {
-    if (theApplication != nullptr && theApplication->GetMainWindow() == &window) {
+    if (theApplication != nullptr && theApplication->MainWindow() == &window) {
       theApplication->NoteMainWindowDestroyed();
     }
   });
   theApplication = this;
-  isMainWindowGone = false;
 }
 
 Application::~Application() {
@@ -172,9 +173,7 @@ int Application::Run() {
   if (status_ != 0 || mainWindow_ == nullptr) {
     return status_;
   }
-  if (!isMainWindowGone) {
-    CurrentWindowSystem()->RunLoop();
-  }
+  mainLoop_.Run();
   RunPendingDeletes();
   RunAfterDispatchWork();
   return status_;
@@ -182,8 +181,7 @@ int Application::Run() {
 
 void Application::NoteMainWindowDestroyed() {
   mainWindow_ = nullptr;
-  isMainWindowGone = true;
-  CurrentWindowSystem()->QuitLoop();
+  mainLoop_.Quit();
 }
 
 void Application::InitMainWindow() {}
@@ -211,29 +209,18 @@ int Application::ExecDialog(Dialog* dialog) {
   if (dialog == nullptr) {
     return -1;
   }
-  WindowSystem& windowSystem = *CurrentWindowSystem();
   std::string error;
-  if (CreateDialogWindow(windowSystem, *dialog, error) == nullptr) {
+  if (CreateDialogWindow(*CurrentWindowSystem(), *dialog, error) == nullptr) {
     Error(StatusMainWindow, error);
     delete dialog;
     return -1;
   }
-  WindowPeer* peer = dialog->Peer();
-  windowSystem.BeginModal(*peer, OwnerWindowPeer(dialog->Parent()));
   dialog->SetModal(true);
-  peer->Show(SW_SHOWNORMAL);
-  {
-    // Messages of the run return to its loop; nothing the run deletes goes
-    // before the run has returned.
-    DispatchScope run(DispatchScope::Kind::ModalLoop);
+  RunModal(*dialog->Peer(), OwnerWindowPeer(dialog->Parent()), [dialog] {
     if (modalObserver) {
       modalObserver(*dialog);
     }
-    if (dialog->IsModal()) {
-      windowSystem.RunModal();
-    }
-  }
-  windowSystem.EndModal();
+  });
   const int result = dialog->ModalResult();
   delete dialog;
   return result;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/core/resources/resources_in_use.h"
+#include "platform/core/window/message_loop.h"
 
 namespace platform {
 
@@ -15,9 +16,10 @@ class Dialog;
 
 class Application {
  public:
-  // Records the name and opens the window system. With no display, prints
+  // Records the name, and the window class of dialog windows that name no
+  // other, and opens the installed window system. With no display, prints
   // one line to stderr and ends the process with status 1.
-  explicit Application(std::string_view name);
+  explicit Application(std::string_view name, std::string_view dialogWindowClassName = {});
   virtual ~Application();
 
   // Start-up statuses.
@@ -45,7 +47,8 @@ class Application {
 
   const std::string& Name() const { return name_; }
   int Status() const { return status_; }
-  WindowObject* GetMainWindow() const { return mainWindow_; }
+  // A derived type names the program's own type MainWindow as ::MainWindow.
+  WindowObject* MainWindow() const { return mainWindow_; }
   void SetMainWindow(WindowObject* window) { mainWindow_ = window; }
 
   // For the platform: the main window's window is gone.
@@ -55,6 +58,8 @@ class Application {
   std::string name_;
   int status_ = 0;
   WindowObject* mainWindow_ = nullptr;
+  // Ends when the main window is destroyed, also before it runs.
+  MessageLoop mainLoop_;
 };
 
 // The one application object, or null.

@@ -1,4 +1,5 @@
-// Control objects: bound to a template control or created by the program.
+// Control objects: bound to a template control or created by the program;
+// the owner window of what an object shows.
 
 #include "platform/core/window/control.h"
 
@@ -37,5 +38,14 @@ void Control::SetupInParentWindow(WindowPeer& parentWindow) {
 void Control::ParentWindowGoing() { AttachPeer(nullptr); }
 
 void Control::WindowAttached(WindowPeer&) {}
+
+WindowPeer* OwnerWindowPeer(const WindowObject* object) {
+  for (const WindowObject* o = object; o != nullptr; o = o->Parent()) {
+    if (o->HasWindow() && dynamic_cast<const Control*>(o) == nullptr) {
+      return o->Peer();
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace platform

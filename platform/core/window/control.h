@@ -50,4 +50,8 @@ class Control : public WindowObject {
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
 };
 
+// The peer of the window that owns what `object` shows: the first window
+// (not a control) with a window, from `object` up its parents; null for none.
+WindowPeer* OwnerWindowPeer(const WindowObject* object);
+
 }  // namespace platform

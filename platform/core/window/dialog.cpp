@@ -2,7 +2,7 @@
 
 #include "platform/core/window/dialog.h"
 
-#include "platform/core/window/window_peer.h"
+#include "platform/core/window/modal_runs.h"
 
 namespace platform {
 
@@ -41,7 +41,7 @@ void Dialog::EndDialog(int result) {
   isModal_ = false;
   modalResult_ = result;
   if (Peer() != nullptr) {
-    Peer()->EndModal(result);
+    EndModalRun(*Peer());
   }
 }
 

@@ -7,7 +7,7 @@ namespace platform {
 DialogWindow::DialogWindow(WindowObject* parent, std::string_view templateName)
     : Dialog(parent, templateName) {}
 
-std::string DialogWindow::GetClassName() const { return "SeekpadDialogWindow"; }
+std::string DialogWindow::GetClassName() const { return DialogWindowClassName(); }
 
 void DialogWindow::GetWindowClass(WindowClass& description) const {
   description = WindowClass{};

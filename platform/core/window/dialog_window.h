@@ -14,7 +14,8 @@ class DialogWindow : public Dialog {
  public:
   DialogWindow(WindowObject* parent, std::string_view templateName);
 
-  // The window-class name this window registers and uses.
+  // The window-class name this window registers and uses; the base gives
+  // the class that the application names for dialog windows.
   virtual std::string GetClassName() const;
   // Fills the class description; the base gives the dialog-window default
   // (CS_HREDRAW | CS_VREDRAW, DLGWINDOWEXTRA, arrow cursor, COLOR_WINDOW + 1,

@@ -1,4 +1,4 @@
-// The per-process registry of window classes.
+// The per-process registry of window classes, and the dialog windows' class.
 
 #include "platform/core/window/window_class.h"
 
@@ -15,6 +15,11 @@ std::map<std::string, WindowClass, std::less<>>& Registry() {
 
 int registrations = 0;
 
+std::string& DialogWindowClass() {
+  static std::string name;
+  return name;
+}
+
 }  // namespace
 
 bool RegisterWindowClass(std::string_view name, const WindowClass& description) {
@@ -30,6 +35,10 @@ const WindowClass* FindWindowClass(std::string_view name) {
   auto it = Registry().find(name);
   return it != Registry().end() ? &it->second : nullptr;
 }
+
+void SetDialogWindowClassName(std::string_view name) { DialogWindowClass() = std::string(name); }
+
+const std::string& DialogWindowClassName() { return DialogWindowClass(); }
 
 int WindowClassRegistrations() { return registrations; }
 

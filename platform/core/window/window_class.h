@@ -22,6 +22,10 @@ struct WindowClass {
 bool RegisterWindowClass(std::string_view name, const WindowClass& description);
 // The registered description of a class, or null.
 const WindowClass* FindWindowClass(std::string_view name);
+// The class of dialog windows that name no other (the application hands the
+// program's name over); empty before.
+void SetDialogWindowClassName(std::string_view name);
+const std::string& DialogWindowClassName();
 // How many times any class was registered in this process (for tests).
 int WindowClassRegistrations();
 

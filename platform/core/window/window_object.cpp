@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/core/window/dispatch_scope.h"
+#include "platform/core/window/modal_runs.h"
 #include "platform/core/window/window_peer.h"
 #include "platform/core/window/windows_constants.h"
 
@@ -180,6 +181,7 @@ void WindowObject::ReleaseWindows() {
   if (peer_ != nullptr) {
     WindowPeer* peer = peer_;
     peer_ = nullptr;
+    NoteModalWindowGoing(*peer);
     peer->Release();
   }
 }

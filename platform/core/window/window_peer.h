@@ -53,8 +53,6 @@ class WindowPeer {
   // Windows: links a control object to its template control (by id) or
   // creates the window of a program-created control; null when impossible.
   virtual WindowPeer* AttachControl(WindowObject& /*control*/) { return nullptr; }
-  // Modal dialogs: ends the modal run that shows this window.
-  virtual void EndModal(int /*result*/) {}
   // Windows: the dialog manager's view of the controls, in template order.
   virtual std::vector<NavigationControl> NavigationView() const { return {}; }
   // Windows: moves the focus to the control at an index of that view as Tab

@@ -6,7 +6,10 @@
 
 #include "platform/core/resources/dialog_template.h"
 #include "platform/core/resources/resources_in_use.h"
+#include "platform/core/window/control.h"
+#include "platform/core/window/modal_runs.h"
 #include "platform/core/window/window_object.h"
+#include "platform/core/window/window_peer.h"
 #include "platform/core/window/window_system.h"
 #include "platform/core/window/windows_constants.h"
 
@@ -26,7 +29,10 @@ int MessageBox(const WindowObject* owner, std::string_view text, std::string_vie
   }
   const MessageBoxRecord box{std::string(text), std::string(caption),
                              owner != nullptr ? owner->GetCaption() : std::string()};
-  windowSystem->MessageBox(OwnerWindowPeer(owner), box, type);
+  WindowPeer* ownerPeer = OwnerWindowPeer(owner);
+  WindowPeer* shown = windowSystem->CreateMessageBox(ownerPeer, box, type);
+  RunModal(*shown, ownerPeer, {});
+  shown->Release();
   return IDOK;
 }
 

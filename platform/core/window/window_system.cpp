@@ -1,9 +1,11 @@
-// The process's window system, and the owner window of what an object shows.
+// The process's window system, as main installed it.
 
 #include "platform/core/window/window_system.h"
 
-#include "platform/core/window/control.h"
-#include "platform/core/window/window_object.h"
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -14,24 +16,28 @@ std::unique_ptr<WindowSystem>& OpenedWindowSystem() {
   return windowSystem;
 }
 
+WindowSystemOpener& InstalledOpener() {
+  static WindowSystemOpener opener;
+  return opener;
+}
+
 }  // namespace
+
+void InstallWindowSystem(WindowSystemOpener opener) { InstalledOpener() = std::move(opener); }
 
 WindowSystem* CurrentWindowSystem() { return OpenedWindowSystem().get(); }
 
 WindowSystem& EnsureWindowSystem(std::string_view programName) {
   if (OpenedWindowSystem() == nullptr) {
-    OpenedWindowSystem() = OpenWindowSystem(programName);
+    if (!InstalledOpener()) {
+      // A wiring fault of the program, not the user's: said as the display's absence is.
+      std::fprintf(stderr, "%s: no window system was installed\n",
+                   std::string(programName).c_str());
+      std::exit(1);
+    }
+    OpenedWindowSystem() = InstalledOpener()(programName);
   }
   return *OpenedWindowSystem();
-}
-
-WindowPeer* OwnerWindowPeer(const WindowObject* object) {
-  for (const WindowObject* o = object; o != nullptr; o = o->Parent()) {
-    if (o->HasWindow() && dynamic_cast<const Control*>(o) == nullptr) {
-      return o->Peer();
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // provides to put the object model on a screen. Windows and controls are
 // reached through their peers (window_peer.h); everything else goes here.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,23 +36,16 @@ class WindowSystem {
   virtual WindowPeer* CreateDialogWindow(WindowObject& dialog, const DialogTemplate& dialogTemplate,
                                          const WindowClass* windowClass, WindowPeer* owner) = 0;
 
-  // Runs the message loop until QuitLoop.
+  // Runs a message loop, nested in any running, until QuitLoop ends it.
   virtual void RunLoop() = 0;
-  // Ends the running message loop (none running: nothing).
+  // Ends the innermost running loop (none running: nothing).
   virtual void QuitLoop() = 0;
 
-  // Starts a modal run of a dialog's window: while it lasts, the window of
-  // `owner` (null: none) takes no input, and the dialog's EndModal, or its
-  // release, ends it. Runs nest; the innermost is the current one.
-  virtual void BeginModal(WindowPeer& dialog, WindowPeer* owner) = 0;
-  // Runs the current modal run's loop until it ends.
-  virtual void RunModal() = 0;
-  // Closes the current modal run: its owner takes input again.
-  virtual void EndModal() = 0;
-
-  // Shows a message box modal to the window of `owner` (null: none) and
-  // returns when it is dismissed; MB_OK gives an OK button and no icon.
-  virtual void MessageBox(WindowPeer* owner, const MessageBoxRecord& box, unsigned type) = 0;
+  // Makes a message box owned by the window of `owner` (null: none), not yet
+  // shown; MB_OK gives an OK button and no icon. Once answered, or gone with
+  // its owner, it ends its modal run (EndModalRun).
+  virtual WindowPeer* CreateMessageBox(WindowPeer* owner, const MessageBoxRecord& box,
+                                       unsigned type) = 0;
   // Sounds the standard beep.
   virtual void Beep() = 0;
   // Shows a cursor at once, although no event is processed afterwards.
@@ -65,19 +59,19 @@ class WindowSystem {
   virtual void ProcessDeferredDeletes() = 0;
 };
 
-// Opens the window system of the linked back end. With no display to show
-// windows on, prints one line naming the program to stderr and ends the
+// Opens a back end's window system for a program. With no display to show
+// windows on, it prints one line naming the program to stderr and ends the
 // process with status 1.
-std::unique_ptr<WindowSystem> OpenWindowSystem(std::string_view programName);
+using WindowSystemOpener =
+    std::function<std::unique_ptr<WindowSystem>(std::string_view programName)>;
 
+// Hands over the back end that the first application opens (main does, before
+// any application exists).
+void InstallWindowSystem(WindowSystemOpener opener);
 // The window system that the first application opened, kept for the rest
 // of the process; null before.
 WindowSystem* CurrentWindowSystem();
-// Opens the window system unless it is open already.
+// Opens the installed window system unless it is open already.
 WindowSystem& EnsureWindowSystem(std::string_view programName);
-
-// The peer of the window that owns what `object` shows: the first window
-// (not a control) with a window, from `object` up its parents; null for none.
-WindowPeer* OwnerWindowPeer(const WindowObject* object);
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// The application's rules over a window system of the test's own: this file
-// defines OpenWindowSystem, as a back end does, with one that records what the
+// The application's rules over a window system of the test's own: the
+// fixture installs, as main installs a back end, one that records what the
 // core asks of it. What the core decides (the order of set-up, focus and
 // showing, the owner of a window, the steps of a modal run, the end of the
 // loop) is checked here without any real window system.
@@ -16,7 +16,9 @@
 #include "platform/core/window/application.h"
 #include "platform/core/window/control.h"
 #include "platform/core/window/dialog.h"
+#include "platform/core/window/modal_runs.h"
 #include "platform/core/window/window_peer.h"
+#include "platform/core/window/window_services.h"
 #include "platform/core/window/window_system.h"
 #include "platform/core/window/windows_constants.h"
 
@@ -25,8 +27,10 @@ namespace {
 // What the recording window system saw, and what it does when a loop runs.
 struct Recording {
   std::vector<std::string> calls;
-  std::function<void()> duringLoop;
-  std::function<void()> duringModalRun;
+  // What happens in each loop as it runs, outermost first; a loop that is
+  // given nothing to do returns at once.
+  std::vector<std::function<void()>> duringLoops;
+  int loopsRunning = 0;
 };
 
 Recording& Seen() {
@@ -72,9 +76,6 @@ class RecordingPeer : public platform::WindowPeer {
     }
     return nullptr;
   }
-  void EndModal(int result) override {
-    Seen().calls.push_back("end " + name_ + " with " + std::to_string(result));
-  }
   std::vector<platform::NavigationControl> NavigationView() const override { return view_; }
   void FocusControlAt(std::size_t index) override {
     Seen().calls.push_back("focus " + std::to_string(view_[index].id));
@@ -102,24 +103,24 @@ class RecordingWindowSystem : public platform::WindowSystem {
     return peers_.back().get();
   }
   void RunLoop() override {
-    Seen().calls.push_back("run loop");
-    if (Seen().duringLoop) {
-      Seen().duringLoop();
+    const int level = Seen().loopsRunning++;
+    Seen().calls.push_back("run loop " + std::to_string(level));
+    if (level < static_cast<int>(Seen().duringLoops.size()) && Seen().duringLoops[level]) {
+      Seen().duringLoops[level]();
     }
+    Seen().calls.push_back("loop " + std::to_string(level) + " returns");
+    --Seen().loopsRunning;
   }
-  void QuitLoop() override { Seen().calls.push_back("quit loop"); }
-  void BeginModal(platform::WindowPeer& dialog, platform::WindowPeer* owner) override {
-    Seen().calls.push_back("begin modal " + NameOf(&dialog) + " owned by " + NameOf(owner));
+  void QuitLoop() override {
+    Seen().calls.push_back("quit loop " + std::to_string(Seen().loopsRunning - 1));
   }
-  void RunModal() override {
-    Seen().calls.push_back("run modal");
-    if (Seen().duringModalRun) {
-      Seen().duringModalRun();
-    }
-  }
-  void EndModal() override { Seen().calls.push_back("close modal"); }
-  void MessageBox(platform::WindowPeer*, const platform::MessageBoxRecord& box, unsigned) override {
-    Seen().calls.push_back("message box " + box.text);
+  platform::WindowPeer* CreateMessageBox(platform::WindowPeer* owner,
+                                         const platform::MessageBoxRecord& box, unsigned) override {
+    Seen().calls.push_back("message box " + box.text + " owned by " + NameOf(owner));
+    platform::DialogTemplate boxTemplate;
+    boxTemplate.caption = box.caption;
+    peers_.push_back(std::make_unique<RecordingPeer>(&boxTemplate, box.caption));
+    return peers_.back().get();
   }
   void Beep() override {}
   void ShowCursor(platform::Cursor) override {}
@@ -171,6 +172,8 @@ class CoreApplication : public ::testing::Test {
  protected:
   void SetUp() override {
     Seen() = Recording{};
+    platform::InstallWindowSystem(
+        [](std::string_view) { return std::make_unique<RecordingWindowSystem>(); });
     platform::UseResources(&Resources());
     application_ = std::make_unique<platform::Application>("Core");
   }
@@ -202,55 +205,81 @@ TEST_F(CoreApplication, AWindowIsSetUpThenFocusedOnItsFirstTabStopThenShownAsIts
   main->Destroy();
 }
 
-TEST_F(CoreApplication, AModalRunIsOwnedShownRunAndClosedWhateverEndsIt) {
+// What a test's loop reports of the main window while it runs.
+void NoteWhetherBlocked(const platform::WindowObject& main) {
+  Seen().calls.push_back(platform::IsBlockedByModalRun(main.Peer()) ? "main blocked"
+                                                                    : "main takes input");
+}
+
+TEST_F(CoreApplication, AModalRunBlocksItsOwnerAndItsLoopEndsWhateverEndsIt) {
+  using Loops = std::vector<std::function<void()>>;
   struct Row {
     const char* label;
-    // Runs once the dialog shows, before its run: ends it, or arranges what will.
-    std::function<void(platform::Dialog& dialog, platform::WindowObject& owner)> end;
+    // Runs once the dialog shows, before its loop: ends it, or gives the
+    // loops (the dialog's, then any nested in it) what they do.
+    std::function<void(platform::Dialog& dialog, platform::WindowObject& owner)> act;
     int result;
     std::vector<std::string> expected;
   };
   const Row rows[] = {
-      {"the dialog ends inside its run",
-       [](platform::Dialog& dialog, platform::WindowObject&) {
-         Seen().duringModalRun = [&dialog] { dialog.EndDialog(platform::IDOK); };
+      {"the dialog ends inside its loop",
+       [](platform::Dialog& dialog, platform::WindowObject& owner) {
+         Seen().duringLoops = Loops{[&] {
+           NoteWhetherBlocked(owner);
+           dialog.EndDialog(platform::IDOK);
+           NoteWhetherBlocked(owner);
+         }};
        },
        platform::IDOK,
-       {"begin modal MODAL owned by MAIN", "show MODAL 1", "run modal", "end MODAL with 1",
-        "close modal", "release MODAL"}},
+       {"show MODAL 1", "run loop 0", "main blocked", "quit loop 0", "main takes input",
+        "loop 0 returns", "release MODAL"}},
       {"the dialog ends as soon as it shows: no loop runs",
        [](platform::Dialog& dialog, platform::WindowObject&) { dialog.EndDialog(platform::IDOK); },
        platform::IDOK,
-       {"begin modal MODAL owned by MAIN", "show MODAL 1", "end MODAL with 1", "close modal",
-        "release MODAL"}},
-      {"its owner is destroyed inside the run: the run ends with cancel",
+       {"show MODAL 1", "release MODAL"}},
+      {"its owner is destroyed inside the loop: the run ends with cancel",
        [](platform::Dialog&, platform::WindowObject& owner) {
-         Seen().duringModalRun = [&owner] { owner.Destroy(); };
+         Seen().duringLoops = Loops{[&owner] { owner.Destroy(); }};
        },
        platform::IDCANCEL,
-       {"begin modal MODAL owned by MAIN", "show MODAL 1", "run modal", "end MODAL with 2",
-        "release MAIN", "close modal", "release MODAL"}},
+       {"show MODAL 1", "run loop 0", "quit loop 0", "release MAIN", "loop 0 returns",
+        "release MODAL"}},
+      {"its owner goes while a box of the dialog's runs: the dialog's loop ends after the box's",
+       [](platform::Dialog& dialog, platform::WindowObject& owner) {
+         Seen().duringLoops =
+             Loops{[&dialog] { platform::MessageBox(&dialog, "Sure?", "Box", platform::MB_OK); },
+                   [&dialog, &owner] {
+                     owner.Destroy();
+                     // The box is answered.
+                     platform::EndModalRun(*platform::ModalWindowOwnedBy(dialog.Peer()));
+                   }};
+       },
+       platform::IDCANCEL,
+       {"show MODAL 1", "run loop 0", "message box Sure? owned by MODAL", "show Box 1",
+        "run loop 1", "release MAIN", "quit loop 1", "loop 1 returns", "quit loop 0", "release Box",
+        "loop 0 returns", "release MODAL"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     auto* main = new RecordingDialog(nullptr, "MAIN");
     ASSERT_EQ(application_->MakeWindow(main), main);
     Seen().calls.clear();
-    Seen().duringModalRun = nullptr;
-    platform::SetModalObserver([&row, main](platform::Dialog& dialog) { row.end(dialog, *main); });
+    Seen().duringLoops.clear();
+    platform::SetModalObserver([&row, main](platform::Dialog& dialog) { row.act(dialog, *main); });
     auto* dialog = new platform::Dialog(main, "MODAL");
     const int result = application_->ExecDialog(dialog);
     // The making of the dialog's window is the first test's.
     std::vector<std::string> run;
     bool isInRun = false;
     for (const std::string& call : Seen().calls) {
-      isInRun |= call.starts_with("begin modal");
+      isInRun |= call == "show MODAL 1";
       if (isInRun) {
         run.push_back(call);
       }
     }
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(run, row.expected);
+    EXPECT_FALSE(platform::IsBlockedByModalRun(main->Peer()));
     platform::SetModalObserver(nullptr);
     if (!main->IsDestroyed()) {
       main->Destroy();
@@ -267,22 +296,15 @@ TEST_F(CoreApplication, TheLoopEndsWhenTheMainWindowIsDestroyed) {
   application_.reset();
   MainApplication application;
   application.Start();
-  ASSERT_NE(application.GetMainWindow(), nullptr);
-  platform::WindowObject* main = application.GetMainWindow();
+  ASSERT_NE(application.MainWindow(), nullptr);
+  platform::WindowObject* main = application.MainWindow();
   Seen().calls.clear();
-  Seen().duringLoop = [main] { main->Destroy(); };
+  Seen().duringLoops = {[main] { main->Destroy(); }};
   EXPECT_EQ(application.Run(), 0);
-  const std::vector<std::string> expected = {"run loop", "release MAIN", "quit loop"};
+  const std::vector<std::string> expected = {"run loop 0", "release MAIN", "quit loop 0",
+                                             "loop 0 returns"};
   EXPECT_EQ(Seen().calls, expected);
-  EXPECT_EQ(application.GetMainWindow(), nullptr);
+  EXPECT_EQ(application.MainWindow(), nullptr);
 }
 
 }  // namespace
-
-namespace platform {
-
-std::unique_ptr<WindowSystem> OpenWindowSystem(std::string_view) {
-  return std::make_unique<RecordingWindowSystem>();
-}
-
-}  // namespace platform

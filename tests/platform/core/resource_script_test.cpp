@@ -461,14 +461,17 @@ TEST(ProgramResourcesTest, CheckNamesTheMissingResource) {
       "ABOUTDIALOG DIALOG 0, 0, 10, 10\nBEGIN\nEND\n"
       "MINIMIZE1 ICON \"seekpad.ico\"\n");
   ASSERT_TRUE(parsed.resources) << parsed.error;
-  EXPECT_EQ(CheckProgramResources("test.rc", *parsed.resources),
+  constexpr std::string_view Dialogs[] = {"MAIN", "FINDLIST", "OPTIONSDIALOG", "ABOUTDIALOG"};
+  constexpr std::string_view Icons[] = {"MINIMIZE1"};
+  const ProgramResourceNames names{"test.rc", Dialogs, Icons};
+  EXPECT_EQ(CheckProgramResources(names, *parsed.resources),
             "test.rc: no dialog template 'OPTIONSDIALOG'");
 
   parsed.resources->dialogs.push_back(DialogTemplate{});
   parsed.resources->dialogs.back().name = "OptionsDialog";
-  EXPECT_EQ(CheckProgramResources("test.rc", *parsed.resources), "");
+  EXPECT_EQ(CheckProgramResources(names, *parsed.resources), "");
   parsed.resources->icons.clear();
-  EXPECT_EQ(CheckProgramResources("test.rc", *parsed.resources), "test.rc: no icon 'MINIMIZE1'");
+  EXPECT_EQ(CheckProgramResources(names, *parsed.resources), "test.rc: no icon 'MINIMIZE1'");
 }
 
 // What a resource compiler makes of the statements: the defaults each short
