@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   MainWindow& window = *TheMainWindow;
-  namespace driver = platform::TestDriver;
+  namespace driver = platform::test_driver;
   driver::AnswerMessageBoxes();
   BeepWhenFound = false;
 

@@ -1,10 +1,21 @@
 #!/usr/bin/env python3
-"""Fails when units of platform/ include each other in a cycle.
+"""Fails when units of platform/ include each other in a cycle, or when a
+folder of platform/ includes one that platform/README.md does not let it use.
 
-A unit is a header and its source (x.h + x.cpp). Unit U depends on unit V when
-U's header or source includes V's header ("platform/..." spelled from the
-source root). Every group of units that reach each other is listed with one
-cycle through it. Usage: check-include-cycles.py [SOURCE_ROOT]
+A unit is a header and its source (x.h + x.cpp). A header without a source
+of its own belongs to the unit of the source that defines the functions it
+declares: whoever includes it needs that source as much as if the header
+were its own. Where sources of several units define them, those units and
+the header are one unit, so no cycle through any of them is missed. A header
+whose functions are all inline stands alone. Unit U depends on unit V when a
+file of U includes a header of V ("platform/..." spelled from the source
+root). Every group of units that reach each other is listed with one cycle
+through it.
+
+The folders are the rows of the table in platform/README.md and the arrows
+its "may use" column, so the table and the check cannot drift; a folder of
+platform/ that the table lacks fails too.
+Usage: check-include-cycles.py [SOURCE_ROOT]
 """
 
 import collections
@@ -12,22 +23,354 @@ import pathlib
 import re
 import sys
 
+# Includes that break the arrows today, tolerated (left out of both checks)
+# until the change that removes them lands; once an include is gone the
+# check says its entry can go.
+KNOWN_VIOLATIONS: set[tuple[str, str]] = set()
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
+# --- Which functions a file declares and defines ---------------------------
 
-def unit_graph(root):
-    graph = {}
-    for path in sorted((root / "platform").rglob("*")):
-        if path.suffix not in (".h", ".cpp"):
+NOISE = re.compile(
+    r"//[^\n]*|/\*.*?\*/"  # comments
+    r'|R"([^(\s]*)\(.*?\)\1"'  # raw strings
+    r'|"(?:\\.|[^"\\\n])*"'  # strings
+    r"|'(?:\\.|[^'\\\n])*'"  # characters
+    r"|^[ \t]*#(?:[^\n]*\\\n)*[^\n]*",  # preprocessor lines, continued ones too
+    re.DOTALL | re.MULTILINE,
+)
+TOKEN = re.compile(r"[A-Za-z_]\w*|\d[\w.']*|::|->|&&|[=!<>+\-*/]=|\S")
+# What may stand between a parameter list and the end of a declaration.
+QUALIFIERS = {"const", "volatile", "noexcept", "override", "final", "&", "&&", "throw"}
+NOT_NAMES = {
+    "alignas", "decltype", "noexcept", "sizeof", "static_assert", "requires", "throw",
+    "__attribute__", "asm", "if", "for", "while", "switch", "return",
+}
+
+
+def tokens_of(text):
+    return TOKEN.findall(NOISE.sub(" ", text))
+
+
+def skip_group(tokens, at):
+    """The index after the bracketed group that opens at tokens[at]."""
+    pairs = {"(": ")", "[": "]", "{": "}"}
+    stack = []
+    while at < len(tokens):
+        token = tokens[at]
+        if token in pairs:
+            stack.append(pairs[token])
+        elif stack and token == stack[-1]:
+            stack.pop()
+            if not stack:
+                return at + 1
+        at += 1
+    return at
+
+
+def function_of(statement, ending):
+    """(qualified name, how the parameter list ends) when the statement ending
+    at `ending` (";" or "{") declares or defines a function, else None. The
+    parameter list is the bracketed group after which only qualifiers,
+    a trailing return type, "= 0/default/delete" or (before "{") a
+    constructor's initialiser list follow."""
+    at = 0
+    while at < len(statement):
+        token = statement[at]
+        if token == "=" and ending == ";" and statement[at - 1 : at] != ["operator"]:
+            return None  # a variable with an initialiser
+        if token in ("[", "{"):
+            at = skip_group(statement, at)
             continue
-        unit = path.relative_to(root).with_suffix("").as_posix()
-        edges = graph.setdefault(unit, set())
-        for included in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
+        if token != "(":
+            at += 1
+            continue
+        end = skip_group(statement, at)
+        name = name_before(statement, at)
+        if name is not None and tail_fits(statement[end:], ending):
+            return name, statement[end:]
+        at = end
+    return None
+
+
+def name_before(statement, paren):
+    """The possibly qualified name right before statement[paren] ("("), or None."""
+    at = paren - 1
+    if at < 0:
+        return None
+    parts = []
+    token = statement[at]
+    if not re.fullmatch(r"[A-Za-z_]\w*", token) or token in NOT_NAMES:
+        # operator==, operator() and the like.
+        start = at
+        while start >= 0 and statement[start] != "operator" and paren - start <= 3:
+            start -= 1
+        if start < 0 or statement[start] != "operator":
+            return None
+        parts.append("operator" + "".join(statement[start + 1 : paren]))
+        at = start - 1
+    elif at > 0 and statement[at - 1] == "operator":
+        parts.append("operator " + token)  # a conversion
+        at -= 2
+    else:
+        if at > 0 and statement[at - 1] == "~":
+            token, at = "~" + token, at - 1
+        parts.append(token)
+        at -= 1
+    # Qualifiers such as Engine:: or Outer<T>::.
+    while at >= 1 and statement[at] == "::":
+        at -= 1
+        if statement[at] == ">":
+            depth = 0
+            while at >= 0:
+                depth += {">": 1, "<": -1}.get(statement[at], 0)
+                if depth == 0:
+                    break
+                at -= 1
+            at -= 1
+        if at < 0 or not re.fullmatch(r"[A-Za-z_]\w*", statement[at]):
+            break
+        parts.insert(0, statement[at])
+        at -= 1
+    return "::".join(parts)
+
+
+def tail_fits(tail, ending):
+    at = 0
+    while at < len(tail):
+        token = tail[at]
+        if token in QUALIFIERS:
+            at += 1
+            if at < len(tail) and tail[at] == "(":
+                at = skip_group(tail, at)
+        elif token == "[":
+            at = skip_group(tail, at)  # [[nodiscard]] and the like
+        elif token == "->":
+            return True  # a trailing return type: the rest is a type
+        elif token == "=" and ending == ";":
+            return tail[at + 1 : at + 2] in (["0"], ["default"], ["delete"])
+        elif token == ":" and ending == "{":
+            return True  # a constructor's initialiser list
+        else:
+            return False
+    return True
+
+
+def functions_of(text):
+    """(declared, defined, namespaces): the functions a file declares without
+    a body, those it defines outside classes and unnamed namespaces, each as
+    its name qualified by the classes around it (namespaces left out), and
+    the names of the namespaces it opens."""
+    tokens = tokens_of(text)
+    declared, defined, namespaces = set(), set(), set()
+    # Each scope: (kind, name) with kind "namespace", "unnamed" or "class".
+    scopes, statement, at = [], [], 0
+    while at < len(tokens):
+        token = tokens[at]
+        at += 1
+        if token in ("public", "private", "protected") and at < len(tokens) and tokens[at] == ":":
+            at += 1
+            continue
+        if token == "}":
+            if scopes:
+                scopes.pop()
+            statement = []
+            continue
+        if token == ";":
+            found = function_of(statement, ";")
+            # "= 0" and "= delete" declare nothing a source defines; "= default"
+            # outside a class is a definition.
+            if found and "=" not in found[1] and statement[:1] not in (["using"], ["typedef"]):
+                declared.add(qualified(scopes, found[0]))
+            elif found and found[1][-1:] == ["default"] and in_namespace(scopes):
+                defined.add(qualified(scopes, found[0]))
+            statement = []
+            continue
+        if token == "(":
+            # Whole, so that a brace inside (a default argument) opens no scope.
+            end = skip_group(tokens, at - 1)
+            statement += tokens[at - 1 : end]
+            at = end
+            continue
+        if token != "{":
+            statement.append(token)
+            continue
+        words = [t for t in statement if t not in ("inline", "export")]
+        if words[:1] == ["namespace"]:
+            names = [t for t in words[1:] if t != "::"]
+            scopes.extend([("namespace", n) for n in names] or [("unnamed", "")])
+            namespaces.update(names)
+            statement = []
+            continue
+        if words == ["extern"]:  # extern "C" { ... }
+            scopes.append(("namespace", ""))
+            statement = []
+            continue
+        # The class key is the last one before a base clause: a template's
+        # parameters may hold others ("template <class T> struct Slot").
+        head = statement[: statement.index(":")] if ":" in statement else statement
+        keys = [i for i, t in enumerate(head) if t in ("class", "struct", "union", "enum")]
+        if keys and "(" not in statement and "=" not in statement:
+            if "enum" in head:
+                at = skip_group(tokens, at - 1)
+                statement = []
+                continue
+            after = head[keys[-1] + 1 :]
+            name = next((t for t in after if re.fullmatch(r"[A-Za-z_]\w*", t) and t != "final"), "")
+            scopes.append(("class", name))
+            statement = []
+            continue
+        found = function_of(statement, "{")
+        at = skip_group(tokens, at - 1)
+        if not found:
+            # A brace-initialised variable goes on to its ";".
+            statement += ["{", "}"]
+            continue
+        # Bodies in a class or in an unnamed namespace define nothing a
+        # header of another file declares.
+        if in_namespace(scopes):
+            defined.add(qualified(scopes, found[0]))
+        if ":" in found[1]:
+            # The brace just skipped may be a member's in a constructor's
+            # initialiser list: the body is the one after a closing bracket.
+            while statement[-1] not in (")", "}"):
+                statement.append("}")
+                while at < len(tokens) and tokens[at] != "{":
+                    end = skip_group(tokens, at) if tokens[at] == "(" else at + 1
+                    statement += tokens[at:end]
+                    at = end
+                at = skip_group(tokens, at)
+        statement = []
+    return declared, defined, namespaces
+
+
+def in_namespace(scopes):
+    """Whether a definition here can be of a function another file declares."""
+    return all(kind == "namespace" for kind, _ in scopes)
+
+
+def qualified(scopes, name):
+    classes = [scope_name for kind, scope_name in scopes if kind == "class"]
+    return "::".join(classes + [name])
+
+
+# --- Units, includes and folders --------------------------------------------
+
+
+def folder_of(file):
+    """The folder of a file as the README's table names it ("core/disk", "qt")."""
+    parts = pathlib.PurePosixPath(file).parts[1:-1]
+    return "/".join(parts[:2] if parts[:1] == ("core",) else parts[:1])
+
+
+def read_arrows(root):
+    """{folder: set of folders it may use} from platform/README.md's table."""
+    readme = root / "platform" / "README.md"
+    rows, columns = [], None
+    for line in readme.read_text(encoding="utf-8").splitlines():
+        if not line.startswith("|"):
+            continue
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        if columns is None:
+            columns = [cell.lower() for cell in cells]
+        elif cells and cells[0].startswith("`"):
+            rows.append(cells)
+    if columns is None or "folder" not in columns or "may use" not in columns:
+        raise ValueError(f"{readme}: no table with the columns 'folder' and 'may use'")
+    folders = {row[columns.index("folder")].strip("`").rstrip("/"): row for row in rows}
+    arrows = {}
+    for folder, row in folders.items():
+        used = set()
+        for name in re.split(r"[,\s]+", row[columns.index("may use")].strip("()")):
+            if name in ("", "nothing"):
+                continue
+            matches = {f for f in folders if f == name or f == "core/" + name}
+            matches |= {f for f in folders if f.startswith(name + "/")}
+            if not matches:
+                raise ValueError(f"{readme}: '{folder}' may use '{name}', which is no folder of the table")
+            used |= matches
+        arrows[folder] = used
+    return arrows
+
+
+def read_tree(root):
+    """{file: (text, included files)} for the headers and sources of platform/."""
+    files = {}
+    for path in sorted((root / "platform").rglob("*")):
+        if path.suffix not in (".h", ".cpp") or not path.is_file():
+            continue
+        text = path.read_text(encoding="utf-8", errors="replace")
+        includes = set()
+        for included in INCLUDE.findall(text):
             target = pathlib.PurePosixPath(included)
             if target.parts[:1] == ("platform",) and (root / target).is_file():
-                other = target.with_suffix("").as_posix()
-                if other != unit:
-                    edges.add(other)
+                includes.add(target.as_posix())
+        files[path.relative_to(root).as_posix()] = (text, includes)
+    return files
+
+
+def units_of(files):
+    """{file: unit name}; a unit is named by its members' common stem or list."""
+    leader = {file: file for file in files}
+
+    def find(file):
+        while leader[file] != file:
+            leader[file] = leader[leader[file]]
+            file = leader[file]
+        return file
+
+    def join(a, b):
+        leader[find(a)] = find(b)
+
+    for file in files:
+        if file.endswith(".h") and file[:-2] + ".cpp" in files:
+            join(file, file[:-2] + ".cpp")
+    found = {file: functions_of(text) for file, (text, _) in files.items()}
+    namespaces = set().union(*(names for _, _, names in found.values()))
+
+    def unqualified(name):
+        # A definition may spell out its namespaces (platform::Open).
+        parts = name.split("::")
+        while len(parts) > 1 and parts[0] in namespaces:
+            parts.pop(0)
+        return "::".join(parts)
+
+    definers = collections.defaultdict(set)
+    for file, (_, defined, _) in found.items():
+        if file.endswith(".cpp"):
+            for name in defined:
+                definers[unqualified(name)].add(file)
+    for file, (declared, _, _) in found.items():
+        if file.endswith(".h") and file[:-2] + ".cpp" not in files:
+            for name in declared:
+                for source in definers.get(name, ()):
+                    join(file, source)
+    members = collections.defaultdict(list)
+    for file in files:
+        members[find(file)].append(file)
+    names = {}
+    for group in members.values():
+        # Named after its source (its first, where several define a header's
+        # functions), with its other files beside.
+        sources = sorted(file for file in group if file.endswith(".cpp")) or sorted(group)
+        name = sources[0].rsplit(".", 1)[0]
+        others = sorted(
+            file.rsplit("/", 1)[1] for file in group if file.rsplit(".", 1)[0] != name
+        )
+        if others:
+            name += " (with " + ", ".join(others) + ")"
+        for file in group:
+            names[file] = name
+    return names
+
+
+def unit_graph(files, units, tolerated):
+    graph = {unit: set() for unit in units.values()}
+    for file, (_, includes) in files.items():
+        for included in includes:
+            if (file, included) not in tolerated and units[included] != units[file]:
+                graph[units[file]].add(units[included])
     return graph
 
 
@@ -71,19 +414,64 @@ def cyclic_groups(graph):
     return groups
 
 
+def check(root, known=KNOWN_VIOLATIONS):
+    """(problems, notes, unit count) for the tree at root."""
+    files = read_tree(root)
+    if not files:
+        return [f"no units found under {root / 'platform'}"], [], 0
+    arrows = read_arrows(root)
+    problems, notes = [], []
+    present = {(file, included) for file, included in known if included in files.get(file, ("", ()))[1]}
+    for folder in sorted({folder_of(file) for file in files} - set(arrows)):
+        problems.append(f"platform/{folder}/ is not in the table of platform/README.md")
+
+    def forbidden(file, included):
+        source, target = folder_of(file), folder_of(included)
+        return source != target and source in arrows and target not in arrows[source]
+
+    for file, (_, includes) in sorted(files.items()):
+        for included in sorted(includes):
+            if forbidden(file, included) and (file, included) not in present:
+                source, target = folder_of(file), folder_of(included)
+                allowed = ", ".join(sorted(arrows[source])) or "nothing"
+                problems.append(
+                    f"{file} includes {included}: platform/{source}/ may not use"
+                    f" platform/{target}/ (platform/README.md lets it use {allowed})"
+                )
+    units = units_of(files)
+    graph = unit_graph(files, units, present)
+    for members, cycle in cyclic_groups(graph):
+        problems.append(
+            f"{len(members)} units of platform/ include each other: "
+            + ", ".join(members)
+            + "\n  for example "
+            + " -> ".join(cycle)
+        )
+    for file, included in sorted(known):
+        closes_cycle = (file, included) in present and units[file] in reachable(
+            graph, units[included], graph
+        )
+        if (file, included) in present and (forbidden(file, included) or closes_cycle):
+            notes.append(f"tolerated for now: {file} includes {included}")
+        else:
+            notes.append(f"no longer needed, delete from KNOWN_VIOLATIONS: {file} includes {included}")
+    return problems, notes, len(set(units.values()))
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
-    graph = unit_graph(root.resolve())
-    if not graph:
-        print("no units found under " + str(root / "platform"), file=sys.stderr)
+    try:
+        problems, notes, count = check(root.resolve())
+    except (OSError, ValueError) as error:
+        print(error, file=sys.stderr)
         return 2
-    groups = cyclic_groups(graph)
-    for members, cycle in groups:
-        print(f"{len(members)} units of platform/ include each other: " + ", ".join(members))
-        print("  for example " + " -> ".join(cycle))
-    if groups:
+    for note in notes:
+        print(note)
+    for problem in problems:
+        print(problem)
+    if problems:
         return 1
-    print(f"no include cycle among the {len(graph)} units of platform/")
+    print(f"no include cycle among the {count} units of platform/, and every include keeps to the arrows")
     return 0
 
 

@@ -108,7 +108,7 @@ QWidget* KeyTarget(const WindowObject& window) {
 
 }  // namespace
 
-namespace TestDriver {
+namespace test_driver {
 
 std::vector<WindowObject*> TopLevelWindows() {
   std::vector<WindowObject*> windows;
@@ -507,5 +507,5 @@ bool IsBlockedByModal(const WindowObject& window) {
   return peer != nullptr && IsBlockedByModalRun(peer);
 }
 
-}  // namespace TestDriver
+}  // namespace test_driver
 }  // namespace platform

@@ -17,7 +17,7 @@ class WindowObject;
 
 enum class Key { Enter, Escape, Tab, BackTab, Up, Down, Left, Right, Space };
 
-namespace TestDriver {
+namespace test_driver {
 
 // The program's visible top-level windows, oldest first.
 std::vector<WindowObject*> TopLevelWindows();
@@ -86,5 +86,5 @@ unsigned long NativeWindowId(const WindowObject& window);
 // Whether a window takes no input because a modal dialog that it owns runs.
 bool IsBlockedByModal(const WindowObject& window);
 
-}  // namespace TestDriver
+}  // namespace test_driver
 }  // namespace platform

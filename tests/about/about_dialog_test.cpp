@@ -18,7 +18,7 @@
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_dir.h"
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "tests/support/qt_widgets.h"
 #include "tests/support/search_session.h"
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 using namespace search_session;
 using Paths = std::vector<std::string>;
 

@@ -11,7 +11,7 @@
 #include "platform/core/window/window_object.h"
 #include "tests/support/program_fixture.h"
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 
 namespace {
 

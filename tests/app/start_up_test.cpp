@@ -18,7 +18,7 @@
 #include "platform/core/window/windows_constants.h"
 #include "tests/support/program_fixture.h"
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 
 namespace {
 

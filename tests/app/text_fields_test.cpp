@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 
 // A point inside a control of a template, in its window's coordinates: a
 // few pixels into its top line, where a drop-down combo box has its field.

@@ -21,7 +21,7 @@
 
 namespace {
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 using search_session::Mode;
 using search_session::SearchSession;
 

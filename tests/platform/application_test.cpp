@@ -12,7 +12,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
 
-namespace windowtest {
+namespace window_test {
 namespace {
 
 // An application whose main window comes from a chosen template.
@@ -170,9 +170,9 @@ TEST(NoDisplay, OneLineOnStandardErrorAndStatusOne) {
 }
 
 }  // namespace
-}  // namespace windowtest
+}  // namespace window_test
 
-namespace windowtest {
+namespace window_test {
 namespace {
 
 std::optional<std::string> ReadFile(const std::string& path) {
@@ -239,4 +239,4 @@ TEST_F(WindowTest, MessageBoxesAndBeeps) {
 }
 
 }  // namespace
-}  // namespace windowtest
+}  // namespace window_test

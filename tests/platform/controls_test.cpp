@@ -6,7 +6,7 @@
 
 #include "tests/platform/window_fixture.h"
 
-namespace windowtest {
+namespace window_test {
 namespace {
 
 // The main test window with objects bound to its edit, list, combo box and radio buttons.
@@ -381,4 +381,4 @@ TEST_F(ControlsTest, BoundFocusAndCursorResponsesReplaceTheStandardProcessing) {
 }
 
 }  // namespace
-}  // namespace windowtest
+}  // namespace window_test

@@ -5,7 +5,7 @@
 
 #include "tests/platform/window_fixture.h"
 
-namespace windowtest {
+namespace window_test {
 namespace {
 
 using platform::Key;
@@ -150,4 +150,4 @@ TEST_F(WindowTest, ClosingAModalDialogFromItsSystemMenuEndsItWithCancel) {
 }
 
 }  // namespace
-}  // namespace windowtest
+}  // namespace window_test

@@ -7,7 +7,7 @@
 
 #include "tests/platform/window_fixture.h"
 
-namespace windowtest {
+namespace window_test {
 namespace {
 
 bool HasChild(const platform::WindowObject& parent, const platform::WindowObject* child) {
@@ -170,4 +170,4 @@ TEST_F(WindowTest, MinimisingTheMainWindowHidesItsOwnedWindowsUntilRestored) {
 }
 
 }  // namespace
-}  // namespace windowtest
+}  // namespace window_test

@@ -11,7 +11,7 @@
 #include "tests/platform/window_fixture.h"
 #include "tests/support/accessibility.h"
 
-namespace windowtest {
+namespace window_test {
 namespace {
 
 class RadioButtonTest : public WindowTest {
@@ -123,4 +123,4 @@ TEST_F(RadioButtonTest, EveryWayOfCheckingOneGoesThroughTheGroupRuleAsAClick) {
 }
 
 }  // namespace
-}  // namespace windowtest
+}  // namespace window_test

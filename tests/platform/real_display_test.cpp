@@ -24,7 +24,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
-namespace windowtest {
+namespace window_test {
 namespace {
 
 // The X server's view of things, over a connection of the test's own.
@@ -282,4 +282,4 @@ TEST(RealDisplay, AnXvfbWithOpenboxHasItRunningAndStopsItToo) {
 }
 
 }  // namespace
-}  // namespace windowtest
+}  // namespace window_test

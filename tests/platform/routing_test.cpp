@@ -4,7 +4,7 @@
 
 #include "tests/platform/window_fixture.h"
 
-namespace windowtest {
+namespace window_test {
 namespace {
 
 // A window whose WM_COMMAND response is overridden, calling the base
@@ -117,4 +117,4 @@ TEST_F(WindowTest, ListNotificationsCarryTheirCodes) {
 }
 
 }  // namespace
-}  // namespace windowtest
+}  // namespace window_test

@@ -7,7 +7,7 @@
 
 #include "tests/platform/window_fixture.h"
 
-namespace windowtest {
+namespace window_test {
 namespace {
 
 // A dialog window of one of the program's classes, with nothing of its own.
@@ -90,4 +90,4 @@ TEST_F(TemplatesTest, EveryTextFitsItsControl) {
 }
 
 }  // namespace
-}  // namespace windowtest
+}  // namespace window_test

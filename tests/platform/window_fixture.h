@@ -24,9 +24,9 @@
 #include "platform/core/window/windows_constants.h"
 #include "platform/testing/test_driver.h"
 
-namespace windowtest {
+namespace window_test {
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 using platform::Message;
 
 // Control ids of the test templates.
@@ -290,4 +290,4 @@ class WindowTest : public ::testing::Test {
   Log log_;
 };
 
-}  // namespace windowtest
+}  // namespace window_test

@@ -99,10 +99,10 @@ TEST(AddToHistory, KeepsBothListsNewestFirstWithoutRepeats) {
 
       AddToHistory(row.text, *list, MaxHistory);
 
-      EXPECT_EQ(platform::TestDriver::ListEntries(*window, id), row.after);
-      EXPECT_EQ(platform::TestDriver::SelectedIndex(*window, id), 0);
+      EXPECT_EQ(platform::test_driver::ListEntries(*window, id), row.after);
+      EXPECT_EQ(platform::test_driver::SelectedIndex(*window, id), 0);
       if (id == DirectoryComboId) {
-        EXPECT_EQ(platform::TestDriver::ControlText(*window, DirectoryComboId), row.text);
+        EXPECT_EQ(platform::test_driver::ControlText(*window, DirectoryComboId), row.text);
       }
     }
   }

@@ -18,7 +18,7 @@
 #include "results/results_dialog.h"
 #include "tests/support/search_session.h"
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 using namespace search_session;
 
 namespace {

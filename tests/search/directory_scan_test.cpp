@@ -22,7 +22,7 @@
 #include "search/text_matching.h"
 #include "tests/support/search_session.h"
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 using namespace search_session;
 
 namespace {

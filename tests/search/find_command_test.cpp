@@ -12,7 +12,7 @@
 #include "search/search_state.h"
 #include "tests/support/search_session.h"
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 using namespace search_session;
 
 namespace {

@@ -35,7 +35,7 @@
 #include "tests/support/test_helpers.h"
 #include "tests/support/unprivileged.h"
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 using namespace search_session;
 
 namespace {

@@ -20,7 +20,7 @@
 #include "search/directory_valid.h"
 #include "tests/support/search_session.h"
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 using search_session::SearchSession;
 
 namespace {

@@ -26,7 +26,7 @@
 #include "tests/support/program_fixture.h"
 #include "tests/support/test_helpers.h"
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 
 namespace {
 

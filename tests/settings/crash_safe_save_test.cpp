@@ -33,7 +33,7 @@
 
 extern char** environ;
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 
 namespace {
 

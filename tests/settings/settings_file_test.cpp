@@ -13,7 +13,7 @@
 #include "tests/support/program_fixture.h"
 #include "tests/support/search_session.h"
 
-namespace driver = platform::TestDriver;
+namespace driver = platform::test_driver;
 
 namespace {
 

@@ -6,7 +6,7 @@
 //   ProgramFixture program;
 //   program.WriteWinIni("[Extensions]\ntxt=xdg-open ^.txt\n");
 //   MainWindow* window = program.Start();
-//   platform::TestDriver::Click(*window, CancelButtonId);
+//   platform::test_driver::Click(*window, CancelButtonId);
 //   std::optional<std::string> ini = program.ReadSettingsOnDisk();
 
 #include <stdlib.h>
@@ -114,7 +114,7 @@ class ProgramFixture {
       return nullptr;
     }
     application_->FocusSearchText();
-    platform::TestDriver::ProcessEvents();
+    platform::test_driver::ProcessEvents();
     return TheMainWindow;
   }
 
@@ -130,7 +130,7 @@ class ProgramFixture {
     }
     if (TheMainWindow != nullptr) {
       TheMainWindow->Destroy();
-      platform::TestDriver::ProcessEvents();
+      platform::test_driver::ProcessEvents();
     }
     platform::FlushProfiles();
     application_.reset();
@@ -193,7 +193,7 @@ class ProgramFixture {
 inline std::vector<int> TickedBoxes(const MainWindow& window) {
   std::vector<int> ticked;
   for (int n = 1; n <= ExtensionCount; ++n) {
-    if (platform::TestDriver::IsChecked(window, ExtensionBoxId(n))) {
+    if (platform::test_driver::IsChecked(window, ExtensionBoxId(n))) {
       ticked.push_back(ExtensionBoxId(n));
     }
   }

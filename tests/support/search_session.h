@@ -8,7 +8,7 @@
 //   session.Start();
 //   session.Tick("TXT");
 //   FindOutcome found = session.Find("hit", "D:\\Docs", Mode::Names);
-//   platform::TestDriver::Click(*found.results, 401);
+//   platform::test_driver::Click(*found.results, 401);
 //   std::vector<Launch> launches = session.recorder.WaitForLaunches(1);
 
 #include <dirent.h>
@@ -167,7 +167,7 @@ class SearchSession {
         recorder(program.Root().MakeDirectory("recorder")),
         extensions_(std::move(extensions)) {}
 
-  ~SearchSession() { platform::TestDriver::TakeMessageBoxes(); }
+  ~SearchSession() { platform::test_driver::TakeMessageBoxes(); }
 
   // Writes WIN.INI, maps D: to the tree and starts the program; message boxes
   // are answered from now on.
@@ -180,8 +180,8 @@ class SearchSession {
     program.WriteWinIni(winIni);
     program.MapDrive('D', tree.Path());
     window = program.Start();
-    platform::TestDriver::AnswerMessageBoxes();
-    platform::TestDriver::TakeMessageBoxes();
+    platform::test_driver::AnswerMessageBoxes();
+    platform::test_driver::TakeMessageBoxes();
     return window;
   }
 
@@ -189,8 +189,8 @@ class SearchSession {
   void Tick(std::string_view extension) {
     for (int n = 1; n <= ExtensionCount; ++n) {
       if (ExtensionTable[n] == extension &&
-          !platform::TestDriver::IsChecked(*window, ExtensionBoxId(n))) {
-        platform::TestDriver::Click(*window, ExtensionBoxId(n));
+          !platform::test_driver::IsChecked(*window, ExtensionBoxId(n))) {
+        platform::test_driver::Click(*window, ExtensionBoxId(n));
       }
     }
   }
@@ -199,29 +199,29 @@ class SearchSession {
   FindOutcome Find(std::string_view text, std::string_view directory, Mode mode) {
     window->SearchTextEdit->SetText(text);
     window->DirectoryCombo->SetText(directory);
-    platform::TestDriver::Click(*window,
-                                mode == Mode::Names ? FileNameRadioId : FileContentsRadioId);
+    platform::test_driver::Click(*window,
+                                 mode == Mode::Names ? FileNameRadioId : FileContentsRadioId);
     return ClickFind();
   }
 
   // Clicks "Find" as the controls stand.
   FindOutcome ClickFind() {
-    const std::vector<platform::WindowObject*> before = platform::TestDriver::TopLevelWindows();
-    platform::TestDriver::Click(*window, FindButtonId);
-    platform::TestDriver::ProcessEvents();
+    const std::vector<platform::WindowObject*> before = platform::test_driver::TopLevelWindows();
+    platform::test_driver::Click(*window, FindButtonId);
+    platform::test_driver::ProcessEvents();
     FindOutcome outcome;
-    for (platform::WindowObject* shown : platform::TestDriver::TopLevelWindows()) {
+    for (platform::WindowObject* shown : platform::test_driver::TopLevelWindows()) {
       if (std::find(before.begin(), before.end(), shown) == before.end()) {
         outcome.results = shown;
       }
     }
-    outcome.boxes = platform::TestDriver::TakeMessageBoxes();
+    outcome.boxes = platform::test_driver::TakeMessageBoxes();
     return outcome;
   }
 
   // Whether a window object is still one of the program's visible windows.
   static bool IsShown(const platform::WindowObject* window) {
-    const std::vector<platform::WindowObject*> shown = platform::TestDriver::TopLevelWindows();
+    const std::vector<platform::WindowObject*> shown = platform::test_driver::TopLevelWindows();
     return std::find(shown.begin(), shown.end(), window) != shown.end();
   }
 

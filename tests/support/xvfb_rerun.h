@@ -53,7 +53,7 @@ inline bool WaitFor(const std::function<bool()>& condition,
                     std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   do {
-    platform::TestDriver::ProcessEvents();
+    platform::test_driver::ProcessEvents();
     if (condition()) {
       return true;
     }

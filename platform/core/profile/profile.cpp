@@ -176,10 +176,6 @@ std::optional<std::string> ProfileValue(std::string_view section, std::string_vi
   return file != nullptr ? file->WrittenValue(section, key) : std::nullopt;
 }
 
-bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
-  return WritePrivateProfileString(section, key, value, WinIniName);
-}
-
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view fileName) {
   if (!ProfileFile::CanStore(section, key, value)) {

@@ -26,7 +26,6 @@ std::optional<std::string> ProfileValue(std::string_view section, std::string_vi
 // Creates the section and key as needed and replaces the value in memory at
 // once; the file follows at the next FlushProfiles. False when refused (a
 // line break in a name or value).
-bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view fileName);
 // Writes every changed profile to its file, atomically; called by the message

@@ -65,29 +65,14 @@ int ResultOfErrno(int error) {
   }
 }
 
-std::vector<std::string> SplitWords(std::string_view text) {
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
-      ++at;
-    }
-    std::size_t end = at;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t') {
-      ++end;
-    }
-    if (end > at) {
-      words.emplace_back(text.substr(at, end - at));
-    }
-    at = end;
-  }
-  return words;
-}
+// Whether double quotes group words or are plain bytes.
+enum class Quotes { Plain, Group };
 
-// The words of an association: blanks separate them, and a run in double
-// quotes belongs to its word with the quotes removed, so a program whose
-// path holds a blank can be named ("/opt/my tools/rec" "^.md").
-std::vector<std::string> SplitAssociation(std::string_view text) {
+// The words of a text, blanks between them. With Quotes::Group, a run in
+// double quotes belongs to its word with the quotes removed, so that an
+// association can name a program whose path holds a blank
+// ("/opt/my tools/rec" "^.md").
+std::vector<std::string> SplitWords(std::string_view text, Quotes quotes) {
   std::vector<std::string> words;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -100,7 +85,7 @@ std::vector<std::string> SplitAssociation(std::string_view text) {
     std::string word;
     bool quoted = false;
     for (; at < text.size() && (quoted || (text[at] != ' ' && text[at] != '\t')); ++at) {
-      if (text[at] == '"') {
+      if (quotes == Quotes::Group && text[at] == '"') {
         quoted = !quoted;
       } else {
         word.push_back(text[at]);
@@ -309,7 +294,7 @@ int ShellExecute(const WindowObject* /*owner*/, std::optional<std::string_view> 
     if (association->size() >= 2 && association->front() == '\'' && association->back() == '\'') {
       *association = association->substr(1, association->size() - 2);
     }
-    arguments = SplitAssociation(*association);
+    arguments = SplitWords(*association, Quotes::Group);
     bool placed = false;
     for (std::string& word : arguments) {
       // The word's `^.ext` stands for the file.
@@ -336,7 +321,7 @@ int ShellExecute(const WindowObject* /*owner*/, std::optional<std::string_view> 
   } else if (faccessat(AT_FDCWD, host->c_str(), X_OK, AT_EACCESS) == 0) {
     arguments.push_back(*host);
     if (parameters) {
-      for (std::string& word : SplitWords(*parameters)) {
+      for (std::string& word : SplitWords(*parameters, Quotes::Plain)) {
         arguments.push_back(std::move(word));
       }
     }

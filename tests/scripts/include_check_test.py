@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""The include check on small trees of its own: a cycle that runs through a
+header without a source of its own, a forbidden folder arrow, a folder the
+README's table lacks, and the list of includes tolerated for now."""
+
+import importlib.util
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-include-cycles.py"
+spec = importlib.util.spec_from_file_location("check_include_cycles", SCRIPT)
+checker = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(checker)
+
+README = """# platform/
+
+| folder        | what it holds      | may use |
+|---------------|--------------------|---------|
+| `core/posix/` | descriptors        | (nothing) |
+| `core/disk/`  | drives, the walk   | posix   |
+| `qt/`         | the back end       | core    |
+"""
+
+# A tree that keeps to the rules: the walk's hooks are declared in a header
+# of their own and defined by the engine, which nothing below includes.
+CLEAN = {
+    "platform/core/posix/io.h": "#pragma once\nint ReadSome(int fd);\n",
+    "platform/core/posix/io.cpp": '#include "platform/core/posix/io.h"\n'
+    "namespace platform {\nint ReadSome(int fd) { return fd; }\n}  // namespace platform\n",
+    "platform/core/disk/walk.h": '#pragma once\n#include "platform/core/posix/io.h"\nvoid Walk();\n',
+    "platform/core/disk/walk.cpp": '#include "platform/core/disk/walk.h"\nvoid Walk() {}\n',
+    "platform/core/disk/hooks.h": "#pragma once\nnamespace platform {\n"
+    "struct Prepared {\n  int fd = -1;\n};\n"
+    "Prepared TakePrepared(int parent,\n                      int name);\n"
+    "class Cursor {\n public:\n  explicit Cursor(int at = {});\n  int Next() const;\n};\n"
+    "}  // namespace platform\n",
+    "platform/core/disk/engine.h": "#pragma once\nvoid StartEngine();\n",
+    "platform/core/disk/engine.cpp": '#include "platform/core/disk/engine.h"\n'
+    '#include "platform/core/disk/hooks.h"\n#include "platform/core/disk/walk.h"\n'
+    "namespace platform {\nnamespace {\nint Helper() { return 0; }\n}  // namespace\n"
+    "Prepared TakePrepared(int parent, int name) {\n  return Prepared{parent + name};\n}\n"
+    "Cursor::Cursor(int at) {}\nint Cursor::Next() const { return Helper(); }\n"
+    "}  // namespace platform\nvoid StartEngine() { Walk(); }\n",
+    "platform/qt/peer.cpp": '#include "platform/core/disk/walk.h"\n',
+}
+
+
+CASES = [
+    # (label, files, known includes, expected problem texts; none: passes)
+    ("a tree that keeps to the rules", CLEAN, set(), []),
+    (
+        "a cycle through a free function of a header without a source",
+        CLEAN
+        | {
+            "platform/core/disk/walk.cpp": '#include "platform/core/disk/walk.h"\n'
+            '#include "platform/core/disk/hooks.h"\n'
+            "void Walk() { TakePrepared(1, 2); }\n"
+        },
+        set(),
+        ["2 units of platform/ include each other",
+         "platform/core/disk/engine (with hooks.h) -> platform/core/disk/walk"],
+    ),
+    (
+        "a cycle through a member function of a header without a source",
+        CLEAN
+        | {
+            "platform/core/disk/hooks.h": "#pragma once\nclass Cursor {\n public:\n  int Next();\n};\n",
+            "platform/core/disk/engine.cpp": '#include "platform/core/disk/hooks.h"\n'
+            '#include "platform/core/disk/walk.h"\nint Cursor::Next() { return 0; }\n',
+            "platform/core/disk/walk.cpp": '#include "platform/core/disk/hooks.h"\n',
+        },
+        set(),
+        ["platform/core/disk/engine (with hooks.h) -> platform/core/disk/walk"],
+    ),
+    (
+        "a folder that uses one its row does not list",
+        CLEAN | {"platform/core/posix/home.cpp": '#include "platform/core/disk/engine.h"\n'},
+        set(),
+        ["platform/core/posix/home.cpp includes platform/core/disk/engine.h: platform/core/posix/"
+         " may not use platform/core/disk/ (platform/README.md lets it use nothing)"],
+    ),
+    (
+        "the core using the back end",
+        CLEAN | {"platform/qt/view.h": "#pragma once\n",
+                 "platform/core/disk/show.cpp": '#include "platform/qt/view.h"\n'},
+        set(),
+        ["platform/core/disk/show.cpp includes platform/qt/view.h"],
+    ),
+    (
+        "a folder the table lacks",
+        CLEAN | {"platform/core/shell/open.cpp": '#include "platform/core/disk/walk.h"\n'},
+        set(),
+        ["platform/core/shell/ is not in the table of platform/README.md"],
+    ),
+    (
+        "a forbidden include and one that closes a cycle, tolerated for now",
+        CLEAN
+        | {
+            "platform/core/posix/io.cpp": CLEAN["platform/core/posix/io.cpp"]
+            + '#include "platform/core/disk/walk.h"\n',
+            "platform/core/disk/walk.cpp": '#include "platform/core/disk/hooks.h"\n',
+        },
+        {
+            ("platform/core/posix/io.cpp", "platform/core/disk/walk.h"),
+            ("platform/core/disk/walk.cpp", "platform/core/disk/hooks.h"),
+        },
+        [],
+    ),
+]
+
+
+def write_tree(root, files):
+    (root / "platform").mkdir()
+    (root / "platform" / "README.md").write_text(README)
+    for name, text in files.items():
+        path = root / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+
+
+class IncludeCheck(unittest.TestCase):
+    def test_cases(self):
+        for label, files, known, expected in CASES:
+            with self.subTest(label), tempfile.TemporaryDirectory() as directory:
+                root = pathlib.Path(directory)
+                write_tree(root, files)
+                problems, notes, _ = checker.check(root, known)
+                report = "\n".join(problems)
+                if not expected:
+                    self.assertEqual(problems, [])
+                for text in expected:
+                    self.assertIn(text, report)
+                for file, included in known:
+                    self.assertIn(f"tolerated for now: {file} includes {included}", notes)
+
+    def test_an_entry_whose_include_is_gone_is_reported_but_passes(self):
+        with tempfile.TemporaryDirectory() as directory:
+            root = pathlib.Path(directory)
+            write_tree(root, CLEAN)
+            gone = ("platform/core/disk/walk.cpp", "platform/core/disk/hooks.h")
+            problems, notes, _ = checker.check(root, {gone})
+            self.assertEqual(problems, [])
+            self.assertEqual(notes, [f"no longer needed, delete from KNOWN_VIOLATIONS: {gone[0]} "
+                                     f"includes {gone[1]}"])
+
+    def test_the_script_fails_with_status_one_and_names_the_cycle(self):
+        label, files, _, expected = CASES[1]
+        with tempfile.TemporaryDirectory() as directory:
+            write_tree(pathlib.Path(directory), files)
+            run = subprocess.run([sys.executable, str(SCRIPT), directory],
+                                 capture_output=True, text=True, check=False)
+            self.assertEqual(run.returncode, 1, label)
+            self.assertIn(expected[1], run.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
