@@ -123,3 +123,38 @@ TEST(AboutDialog, TheTextTakesNeitherCaretNorHighlightNorIBeam) {
   EXPECT_EQ(pointer, platform::Cursor::Arrow) << "no I-beam over the text";
   EXPECT_EQ(textAfterTyping, opening.text) << "the text is read-only";
 }
+
+// The text cannot be typed into, so Enter in it is the dialog's: it presses
+// OK, the default button, and leaves the text as it was.
+TEST(AboutDialog, EnterInTheTextPressesOk) {
+  ProgramFixture program;
+  program.WriteWinIni("[Extensions]\ntxt=xdg-open ^.txt\n");
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  bool ran = false;
+  int focused = 0;
+  bool isStillModal = true;
+  std::string before;
+  std::string after;
+  driver::WhenModal([&](platform::WindowObject& dialog) {
+    ran = true;
+    before = driver::ControlText(dialog, AboutTextId);
+    driver::PressKey(dialog, platform::Key::Tab);
+    driver::PressKey(dialog, platform::Key::Tab);
+    focused = driver::FocusedControlId(dialog);
+    driver::PressKey(dialog, platform::Key::Enter);
+    driver::ProcessEvents();
+    after = driver::ControlText(dialog, AboutTextId);
+    isStillModal = static_cast<platform::Dialog&>(dialog).IsModal();
+    if (isStillModal) {
+      driver::Click(dialog, AboutOkId);
+    }
+  });
+  driver::Click(*window, AboutButtonId);
+  driver::ProcessEvents();
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(focused, AboutTextId);
+  EXPECT_FALSE(isStillModal) << "Enter in the text did not press OK";
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(program.Main(), window);
+}

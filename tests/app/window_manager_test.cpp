@@ -67,20 +67,23 @@ bool AllAbove(const std::vector<unsigned long>& windows, unsigned long below) {
   });
 }
 
-// What a window's frame offers that a window of a fixed size must not: the
-// manager's allowed actions, and the Motif functions and decorations the
+// What a window's frame offers that a window of a fixed size must not, and
+// what every window of the program has a system menu for (moving, closing):
+// the manager's allowed actions, and the Motif functions and decorations the
 // window asked for.
 void ExpectNoSizingOrMaximising(unsigned long window, bool hasMinimizeBox) {
   SCOPED_TRACE(Hex(window));
   const std::string actions = Property(window, "_NET_WM_ALLOWED_ACTIONS");
   ASSERT_NE(actions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << actions;
+  EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
   for (const char* action :
        {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}) {
     EXPECT_EQ(actions.find(action), std::string::npos) << actions;
   }
-  // flags, functions, decorations: no resize (2) or maximise (16) function,
-  // no resize handles (4) or maximise button (64); a minimise button (32)
-  // and function (8) only with WS_MINIMIZEBOX.
+  // flags, functions, decorations: the move (4) and close (32) functions and
+  // the window menu (16); no resize (2) or maximise (16) function, no resize
+  // handles (4) or maximise button (64); a minimise button (32) and function
+  // (8) only with WS_MINIMIZEBOX.
   const std::string motif = Property(window, "_MOTIF_WM_HINTS");
   const auto equals = motif.find('=');
   ASSERT_NE(equals, std::string::npos) << motif;
@@ -91,6 +94,8 @@ void ExpectNoSizingOrMaximising(unsigned long window, bool hasMinimizeBox) {
   }
   ASSERT_GE(hints.size(), 3u) << motif;
   EXPECT_EQ(hints[0] & 3, 3u) << motif;
+  EXPECT_EQ(hints[1] & (4 | 32), 4u | 32u) << motif;
+  EXPECT_EQ(hints[2] & 16, 16u) << motif;
   EXPECT_EQ(hints[1] & (1 | 2 | 16), 0u) << motif;
   EXPECT_EQ(hints[2] & (1 | 4 | 64), 0u) << motif;
   EXPECT_EQ((hints[1] & 8) != 0, hasMinimizeBox) << motif;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/core/window/application.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -150,10 +151,14 @@ struct Outcome {
 
 // Constructs the application in a child process whose environment starts
 // with `environment` (env's arguments); the child's QT_QPA_PLATFORM is
-// `platform`, or unset when it is empty.
+// `platform`, or unset when it is empty. The child has a runtime directory
+// of its own: without one the Wayland client library, where it is
+// installed, prints a line of its own before Qt is told anything.
 Outcome StartWithout(const std::string& environment, const std::string& platform) {
-  const std::string command = "env " + environment + " SEEKPAD_DISPLAY_FAILURE_CHILD='" + platform +
-                              "' /proc/" + std::to_string(getpid()) +
+  static const TempDir runtimeDirectory("seekpad-runtime");
+  const std::string command = "env " + environment + " XDG_RUNTIME_DIR='" +
+                              runtimeDirectory.Path() + "' SEEKPAD_DISPLAY_FAILURE_CHILD='" +
+                              platform + "' /proc/" + std::to_string(getpid()) +
                               "/exe --gtest_filter=DisplayFailure.* 2>&1 >/dev/null";
   CommandOutcome run = RunCommand(command);
   return {std::move(run.output), run.status};
@@ -185,11 +190,11 @@ TEST(DisplayFailure, EveryWayQtCannotOpenADisplayEndsInOneLineAndStatusOne) {
     std::string line;
   };
   const Row rows[] = {
-      {"a platform that has no plugin here", "-u DISPLAY -u WAYLAND_DISPLAY", "wayland",
+      {"the Wayland platform without a Wayland display", "-u DISPLAY -u WAYLAND_DISPLAY", "wayland",
        "Seekpad: no display to show windows on (Qt cannot open the platform \"wayland\")\n"},
       {"a Wayland display and no X display", "-u DISPLAY WAYLAND_DISPLAY=seekpad-none", "",
        "Seekpad: no display to show windows on (Qt cannot open the platform \"wayland\")\n"},
-      {"an unknown platform", "-u DISPLAY -u WAYLAND_DISPLAY", "no-such-platform",
+      {"a platform that has no plugin", "-u DISPLAY -u WAYLAND_DISPLAY", "no-such-platform",
        "Seekpad: no display to show windows on (Qt cannot open the platform "
        "\"no-such-platform\")\n"},
   };

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/window_fixture.h"
@@ -189,6 +190,11 @@ void OpenAnOwnedWindowOverAnother() {
   const unsigned long olderId = driver::NativeWindowId(*older);
   ASSERT_TRUE(WaitFor([&] { return server.IsMapped(olderId); }));
   const platform::PixelRect area = server.ScreenArea(olderId);
+  // Its template's position counts from its owner's client area, not from
+  // the screen's origin.
+  const platform::PixelRect mainArea = server.ScreenArea(driver::NativeWindowId(*main));
+  const platform::PixelRect offset = platform::DialogRectToPixels(20, 20, 120, 60);
+  EXPECT_EQ(std::pair(area.x, area.y), std::pair(mainArea.x + offset.x, mainArea.y + offset.y));
   std::vector<unsigned long> olderPixels;
   ASSERT_TRUE(WaitFor([&] {
     olderPixels = server.ScreenPixels(area);

@@ -209,10 +209,12 @@ void FlushProfiles() {
       Load(path, entry);
     }
     if (entry.writable && entry.changed) {
-      if (ReplaceFileContents(path, entry.file->Serialise())) {
-        entry.identity = IdentityOf(path);
-        entry.changed = false;
-      }
+      const bool saved = ReplaceFileContents(path, entry.file->Serialise());
+      // A failed save leaves the old bytes, though an in-place write may have
+      // put them back and so changed the file's times: the file is taken as
+      // seen now, or the next read would drop the values kept in memory.
+      entry.identity = IdentityOf(path);
+      entry.changed = !saved;
     }
     // A file that cannot be written is passed over; its memory copy keeps the
     // values for the rest of the run.

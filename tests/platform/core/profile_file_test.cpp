@@ -112,6 +112,8 @@ TEST(ProfileFileTest, NewKeysAndSectionsArePlaced) {
       {"the same for a new section", "[A]\na=1", "B", "b", "[A]\na=1\n\n[B]\nb=3\n"},
       {"an empty file", "", "A", "k", "[A]\nk=3\n"},
       {"CRLF files get CRLF lines", "[A]\r\na=1\r\n", "B", "b", "[A]\r\na=1\r\n\r\n[B]\r\nb=3\r\n"},
+      {"a file of mixed endings gives new lines the ending of its first", "[A]\r\na=1\r\n; added\n",
+       "A", "b", "[A]\r\na=1\r\nb=3\r\n; added\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

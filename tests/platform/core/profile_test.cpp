@@ -4,14 +4,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -452,9 +457,11 @@ TEST_F(ProfileTest, FilesTheUserMayNotTouchStayWhole) {
   const std::string settings = WriteSettings("[Options]\nBeep=On\n");
   const std::string shared = temp_.Write("win/SHARED.INI", "[Options]\nBeep=On\n");
   const std::string secret = temp_.Write("win/SECRET.INI", "[Options]\nBeep=On\n");
+  const std::string shrunk = temp_.Write("win/SHRUNK.INI", "[Options]\nBeep=On, and a long note\n");
   ASSERT_EQ(chmod(settings.c_str(), 0644), 0);
   ASSERT_EQ(chmod(shared.c_str(), 0666), 0);
   ASSERT_EQ(chmod(secret.c_str(), 0200), 0);
+  ASSERT_EQ(chmod(shrunk.c_str(), 0666), 0);
   ino_t sharedInode = StatOf(shared).st_ino;
   EXPECT_EQ(Get("Options", "Beep"), "On");  // makes WIN.INI while still privileged
 
@@ -471,6 +478,11 @@ TEST_F(ProfileTest, FilesTheUserMayNotTouchStayWhole) {
     // Writable file in a read-only directory: rewritten in place.
     if (!WritePrivateProfileString("Options", "Beep", "Off", "SHARED.INI")) {
       return 3;
+    }
+    FlushProfiles();
+    // The same, shorter than before: nothing of the old end is left over.
+    if (!WritePrivateProfileString("Options", "Beep", "Off", "SHRUNK.INI")) {
+      return 6;
     }
     FlushProfiles();
     // Unreadable file: defaults, and no write that would lose it.
@@ -490,9 +502,10 @@ TEST_F(ProfileTest, FilesTheUserMayNotTouchStayWhole) {
   EXPECT_EQ(ReadAll(settings), "[Options]\nBeep=On\n");
   EXPECT_EQ(ReadAll(shared), "[Options]\nBeep=Off\n");
   EXPECT_EQ(StatOf(shared).st_ino, sharedInode);
+  EXPECT_EQ(ReadAll(shrunk), "[Options]\nBeep=Off\n");
   EXPECT_EQ(ReadAll(secret), "[Options]\nBeep=On\n");
-  EXPECT_EQ(EntriesOf(windir_),
-            (std::vector<std::string>{"SECRET.INI", "SEEKPAD.INI", "SHARED.INI", "WIN.INI"}));
+  EXPECT_EQ(EntriesOf(windir_), (std::vector<std::string>{"SECRET.INI", "SEEKPAD.INI", "SHARED.INI",
+                                                          "SHRUNK.INI", "WIN.INI"}));
 }
 
 TEST_F(ProfileTest, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
@@ -519,10 +532,49 @@ TEST_F(ProfileTest, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
             (std::vector<std::string>{foreign, running, "SEEKPAD.INI", "WIN.INI"}));
 }
 
+// A file bind-mounted over SEEKPAD.INI (as a container or a shared setup
+// does) cannot be renamed over; the save rewrites it in place. The mount is
+// made in a mount namespace of a child's own, so nothing stays mounted.
+TEST_F(ProfileTest, AFileMountedOverIsRewrittenInPlace) {
+  const std::string settings = WriteSettings("[Options]\nBeep=On\n");
+  const std::string shared = temp_.Write("shared/SEEKPAD.INI", "[Options]\nBeep=On, kept long\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(shared.c_str(), settings.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      _exit(CannotDropRights);
+    }
+    Reset();
+    if (Get("Options", "Beep") != "On, kept long") {
+      _exit(1);
+    }
+    if (!Put("Options", "Beep", "Off")) {
+      _exit(2);
+    }
+    FlushProfiles();
+    const std::string seen = ReadAll(settings);
+    _exit(seen == "[Options]\nBeep=Off\n" ? 0 : seen == "[Options]\nBeep=On, kept long\n" ? 3 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == CannotDropRights) {
+    GTEST_SKIP() << "cannot bind-mount a file here";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "check " << WEXITSTATUS(status) << " failed (3: the save was lost, 4: a mix)";
+  EXPECT_EQ(ReadAll(shared), "[Options]\nBeep=Off\n");
+  EXPECT_EQ(ReadAll(settings), "[Options]\nBeep=On\n");
+  EXPECT_EQ(EntriesOf(windir_), (std::vector<std::string>{"SEEKPAD.INI", "WIN.INI"}));
+}
+
 // A file system of 64 KiB of its own (a tmpfs in a mount namespace of the
 // child's own, so nothing stays mounted whatever happens) holding the Windows
 // directory. The child prepares it as root and runs the save as "nobody",
-// for whom SEEKPAD.INI is writable and the directory, in some rows, is not.
+// for whom SEEKPAD.INI is writable and the directory, in some rows, is not;
+// in one row cutting the file to its new size fails.
 TEST_F(ProfileTest, ASaveOnAFullDiskKeepsTheOldFileOrWritesTheWholeNewOne) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "mounting a small file system needs root";
@@ -547,11 +599,15 @@ TEST_F(ProfileTest, ASaveOnAFullDiskKeepsTheOldFileOrWritesTheWholeNewOne) {
     const char* key;
     std::string value;
     const std::string* expected;  // What the file holds after the save.
+    // The cut to the shorter size fails, as on an I/O error, after the new
+    // bytes went in.
+    bool cutFails = false;
   };
   const Row rows[] = {
       {"in place, full disk, growing", false, true, "Note", longNote, &old},
       {"in place, room, growing", false, false, "Note", longNote, &grown},
       {"in place, full disk, same size", false, true, "Beep", "No", &same},
+      {"in place, shrinking, the cut fails", false, false, "Beep", "0", &old, true},
       {"replaced, full disk, growing", true, true, "Note", longNote, &old},
       {"replaced, room, growing", true, false, "Note", longNote, &grown},
   };
@@ -584,6 +640,22 @@ TEST_F(ProfileTest, ASaveOnAFullDiskKeepsTheOldFileOrWritesTheWholeNewOne) {
         while (write(filler, "f", 1) > 0) {
         }
         close(filler);
+      }
+      if (row.cutFails) {
+        // ftruncate to any length but the old one fails with EIO.
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ftruncate, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(old.size()), 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+          _exit(CannotDropRights);
+        }
       }
       setenv("SEEKPAD_WINDIR", mountPoint.c_str(), 1);
       const int result = RunUnprivileged([&] {

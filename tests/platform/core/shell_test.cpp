@@ -83,6 +83,9 @@ class ShellTest : public testing::Test {
                     "noexec=" +
                     root_ +
                     "/bin/not-executable ^.noexec\n"
+                    "notdir=" +
+                    root_ +
+                    "/bin/not-executable/program ^.notdir\n"
                     "blank=\n");
     ResetDrives();
     ResetProfiles();
@@ -222,6 +225,7 @@ TEST_F(ShellTest, FailuresGiveTheShellsCodes) {
   temp_.MakeDirectory("docs/folder.txt");
   temp_.Write("docs/a.gone", "x");
   temp_.Write("docs/a.noexec", "x");
+  temp_.Write("docs/a.notdir", "x");
   temp_.Write("docs/a.blank", "x");
   MakeExecutable("docs/no-interpreter", "echo this is not a program\n");
   struct Case {
@@ -239,6 +243,7 @@ TEST_F(ShellTest, FailuresGiveTheShellsCodes) {
       {"a directory", "C:\\docs\\folder.txt", 31},
       {"associated program missing", "C:\\docs\\a.gone", 2},
       {"associated program not executable", "C:\\docs\\a.noexec", 5},
+      {"associated program below a file", "C:\\docs\\a.notdir", 3},
       {"executable the system cannot run", "C:\\docs\\no-interpreter", 11},
   };
   for (const Case& c : cases) {
@@ -315,9 +320,16 @@ TEST_F(ShellTest, WhatTheUserLaunchesIsWhatWasFound) {
                  "#!/bin/sh\n{ echo WRONG; echo 0; } > \"$SEEKPAD_RECORD.tmp\"\n"
                  "mv \"$SEEKPAD_RECORD.tmp\" \"$SEEKPAD_RECORD\"\n");
   const std::string spaced = MakeExecutable("my tools/rec", RecorderScript);
+  // A program named by a relative path, found from the launcher's working
+  // directory; the launch directory holds another of the same name.
+  MakeExecutable("launcher/tools/rec", RecorderScript);
+  MakeExecutable("docs/tools/rec",
+                 "#!/bin/sh\n{ echo WRONG; echo 0; } > \"$SEEKPAD_RECORD.tmp\"\n"
+                 "mv \"$SEEKPAD_RECORD.tmp\" \"$SEEKPAD_RECORD\"\n");
   temp_.Write("win/WIN.INI",
               "[Extensions]\n"
               "rel=myprog ^.rel\n"
+              "relpath=tools/rec ^.relpath\n"
               "qa=" +
                   recorder_ +
                   " \"^.qa\"\n"
@@ -333,7 +345,7 @@ TEST_F(ShellTest, WhatTheUserLaunchesIsWhatWasFound) {
                   "txt=" +
                   recorder_ + " ^.txt\n");
   const std::string docs = temp_.MakeDirectory("docs");
-  for (const char* name : {"a.rel", "a.qa", "a.qb", "a.qc", "a.qd"}) {
+  for (const char* name : {"a.rel", "a.relpath", "a.qa", "a.qb", "a.qc", "a.qd"}) {
     temp_.Write(std::string("docs/") + name, "x");
   }
   const std::string inner = temp_.MakeDirectory("xonly/inner");
@@ -353,6 +365,12 @@ TEST_F(ShellTest, WhatTheUserLaunchesIsWhatWasFound) {
   };
   const std::vector<Row> rows = {
       {"a relative PATH entry", "C:\\docs\\a.rel", "C:\\", 33, {docs + "/a.rel"}, root_},
+      {"a relative program path, launched elsewhere",
+       "C:\\docs\\a.relpath",
+       "C:\\docs",
+       33,
+       {docs + "/a.relpath"},
+       docs},
       {"a quoted file word", "C:\\docs\\a.qa", "C:\\", 33, {docs + "/a.qa"}, root_},
       {"a quoted program with a blank", "C:\\docs\\a.qb", "C:\\", 33, {docs + "/a.qb"}, root_},
       {"quoted words among plain ones",
@@ -425,8 +443,11 @@ TEST_F(ShellTest, WhatTheUserLaunchesIsWhatWasFound) {
 TEST_F(ShellTest, TheProgramInheritsNoDescriptorWithOrWithoutCloseRange) {
   MakeExecutable("bin/probe",
                  "#!/bin/sh\n"
-                 "if [ -e /proc/self/fd/$SEEKPAD_PROBE_FD ]; then s=inherited; else s=closed; fi\n"
-                 "{ pwd; echo \"$$\"; echo \"$s\"; } > \"$SEEKPAD_RECORD.tmp\"\n"
+                 "for fd in $SEEKPAD_PROBE_FDS; do\n"
+                 "  if [ -e /proc/self/fd/$fd ]; then s=inherited; else s=closed; fi\n"
+                 "  r=\"$r $fd:$s\"\n"
+                 "done\n"
+                 "{ pwd; echo \"$$\"; echo \"$r\"; } > \"$SEEKPAD_RECORD.tmp\"\n"
                  "mv \"$SEEKPAD_RECORD.tmp\" \"$SEEKPAD_RECORD\"\n");
   temp_.Write("win/WIN.INI", "[Extensions]\nprobe=" + root_ + "/bin/probe ^.probe\n");
   temp_.Write("docs/a.probe", "x");
@@ -435,12 +456,13 @@ TEST_F(ShellTest, TheProgramInheritsNoDescriptorWithOrWithoutCloseRange) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      // A descriptor without close-on-exec, as a library might leave one.
-      const int leaked = dup2(open("/dev/null", O_RDONLY), 200);
-      if (leaked != 200) {
+      // Descriptors without close-on-exec, as a library might leave them:
+      // the first one above the standard three, and one far above.
+      const int opened = open("/dev/null", O_RDONLY);
+      if (dup2(opened, 3) != 3 || dup2(opened, 200) != 200) {
         _exit(90);
       }
-      setenv("SEEKPAD_PROBE_FD", "200", 1);
+      setenv("SEEKPAD_PROBE_FDS", "3 200", 1);
       if (closeRangeMissing) {
         sock_filter filter[] = {
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
@@ -465,7 +487,7 @@ TEST_F(ShellTest, TheProgramInheritsNoDescriptorWithOrWithoutCloseRange) {
       if (!record) {
         _exit(93);
       }
-      _exit(record->arguments == std::vector<std::string>{"closed"} ? 0 : 94);
+      _exit(record->arguments == std::vector<std::string>{" 3:closed 200:closed"} ? 0 : 94);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -473,7 +495,7 @@ TEST_F(ShellTest, TheProgramInheritsNoDescriptorWithOrWithoutCloseRange) {
     if (WEXITSTATUS(status) == CannotDropRights) {
       GTEST_SKIP() << "no system call filter here";
     }
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "94: the program inherited the descriptor";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "94: the program inherited a descriptor";
   }
 }
 
