@@ -15,8 +15,8 @@ namespace platform {
 namespace {
 
 struct ModalRun {
-  WindowPeer* window;  // Null once the window has gone.
-  WindowPeer* owner;   // Null for none, or once the owner has gone.
+  WindowPeer* window = nullptr;  // Null once the window has gone.
+  WindowPeer* owner = nullptr;   // Null for none, or once the owner has gone.
   MessageLoop loop;
 };
 
@@ -29,8 +29,11 @@ std::vector<std::unique_ptr<ModalRun>>& Runs() {
 }  // namespace
 
 void RunModal(WindowPeer& window, WindowPeer* owner, const std::function<void()>& shown) {
-  Runs().push_back(std::make_unique<ModalRun>(&window, owner));
+  // Member by member: clang has no parenthesised aggregate initialisation yet.
+  Runs().push_back(std::make_unique<ModalRun>());
   ModalRun* run = Runs().back().get();
+  run->window = &window;
+  run->owner = owner;
   window.Show(SW_SHOWNORMAL);
   {
     // Messages of the run return to its loop; nothing the run deletes goes
