@@ -1,9 +1,11 @@
 // The dialog manager: Tab over tab stops in template order, arrows within a
 // radio group, Enter and Escape in modeless windows and in modal dialogs.
 
+#include <QPushButton>
 #include <algorithm>
 
 #include "tests/platform/window_fixture.h"
+#include "tests/support/qt_widgets.h"
 
 namespace window_test {
 namespace {
@@ -58,6 +60,35 @@ TEST_F(WindowTest, EnterClicksTheFocusedPushButtonElseTheDefaultOne) {
   ASSERT_EQ(driver::FocusedControlId(*owned), CloseButton);
   driver::PressKey(*owned, Key::Enter);
   EXPECT_EQ(log_, (Log{"402:0", "402:0"}));
+}
+
+// The button drawn as the default is the one Enter clicks; where Enter sends
+// IDOK instead, none is, not even the push button that is the first control.
+TEST_F(WindowTest, NoButtonIsDrawnAsTheDefaultWhileEnterSendsIdOk) {
+  TestWindow* main = MakeMain();
+  TestWindow* owned = MakeOwned(main, "PUSHFIRST");
+  ASSERT_NE(owned, nullptr);
+  QPushButton* go = nullptr;
+  for (QPushButton* button : WidgetOf(*owned)->findChildren<QPushButton*>()) {
+    if (button->text() == "Go") {
+      go = button;
+    }
+  }
+  ASSERT_NE(go, nullptr);
+
+  ASSERT_EQ(driver::FocusedControlId(*owned), TextField);
+  EXPECT_FALSE(go->isDefault());
+  log_.clear();
+  driver::PressKey(*owned, Key::Enter);
+  EXPECT_EQ(log_, (Log{"command 1:0"}));
+
+  // With the focus, the push button is the default; without it, none is again.
+  driver::Click(*owned, GoButton);
+  ASSERT_EQ(driver::FocusedControlId(*owned), GoButton);
+  EXPECT_TRUE(go->isDefault());
+  driver::PressKey(*owned, Key::Tab);
+  ASSERT_EQ(driver::FocusedControlId(*owned), TextField);
+  EXPECT_FALSE(go->isDefault());
 }
 
 TEST_F(WindowTest, TabVisitsTabStopsInTemplateOrderThenProgramCreatedBoxes) {

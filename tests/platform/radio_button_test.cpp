@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/qt/qt_window_peer.h"
@@ -119,6 +120,34 @@ TEST_F(RadioButtonTest, EveryWayOfCheckingOneGoesThroughTheGroupRuleAsAClick) {
     driver::ProcessEvents();
     EXPECT_EQ(Checked(), c.checked);
     EXPECT_EQ(log_, c.log);
+  }
+}
+
+// A radio button is labelled by the innermost named frame that holds it,
+// whichever of two nested frames the template lists first.
+TEST_F(WindowTest, ARadioButtonIsLabelledByTheInnerOfNestedFrames) {
+  TestWindow* main = MakeMain();
+  TestWindow* frames = MakeOwned(main, "FRAMES");
+  ASSERT_NE(frames, nullptr);
+  using Names = std::vector<std::string>;
+  struct Row {
+    const char* label;
+    int id;
+    QAccessible::Relation relation;
+    Names names;
+  };
+  const Row rows[] = {
+      {"in the inner frame, listed second", 803, QAccessible::Label, {"Inner"}},
+      {"in the outer frame only", 804, QAccessible::Label, {"Outer"}},
+      {"in the inner frame, listed first", 807, QAccessible::Label, {"Second inner"}},
+      {"the inner frame", 802, QAccessible::Labelled, {"In inner"}},
+      {"the outer frame", 801, QAccessible::Labelled, {"In outer"}},
+      {"the second inner frame", 806, QAccessible::Labelled, {"In second inner"}},
+      {"the second outer frame", 805, QAccessible::Labelled, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(RelatedNames(AccessibleOf(*frames, row.id), row.relation), row.names);
   }
 }
 

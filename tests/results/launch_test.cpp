@@ -225,6 +225,7 @@ TEST_F(LaunchTest, AFailedLaunchShowsTheTextForItsCodeAndChangesNothing) {
   const std::vector<Row> rows = {
       {"code 0", 0, Origin::ResultsWindow, 0, "0"},
       {"code 2", 2, Origin::ResultsWindow, 0, "Invalid path."},
+      {"code 3, a directory on the way that is a file", 3, Origin::RecentFiles, 0, "3"},
       {"code 16", 16, Origin::ResultsWindow, 0, "Application already running."},
       {"code 31", 31, Origin::ResultsWindow, 0, "31"},
       {"code 32", 32, Origin::RecentFiles, 0, "32"},
@@ -272,7 +273,7 @@ TEST_F(LaunchTest, AFailedLaunchShowsTheTextForItsCodeAndChangesNothing) {
       EXPECT_FALSE(window->IsMinimized());
     }
   }
-  EXPECT_EQ(calls, 3 * 5);
+  EXPECT_EQ(calls, 3 * 6);
   EXPECT_TRUE(session.recorder.SettledLaunches().empty());
 
   // Results above 32 are success.

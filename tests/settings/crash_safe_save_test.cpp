@@ -253,17 +253,22 @@ TEST(UnwritableWindowsDirectory, KeepsTheOldFileAndShowsNoError) {
     const char* label;
     std::optional<mode_t> fileMode;  // No file when empty.
     bool rewritten;                  // The file itself is writable: rewritten in place.
+    std::string more;                // Further lines of the old file.
   };
+  // A value the program does not take, far longer than what it saves in its
+  // place: the rewritten file is shorter than the old one.
+  const std::string junk(400, 'x');
   const std::vector<Row> rows = {
-      {"a read-only file", 0444, false},
-      {"no file", std::nullopt, false},
-      {"a writable file", 0644, true},
+      {"a read-only file", 0444, false, ""},
+      {"no file", std::nullopt, false, ""},
+      {"a writable file", 0644, true, ""},
+      {"a writable file the save shortens", 0644, true, "AfterLaunch=" + junk + "\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     ProgramFixture program;
     program.WriteWinIni("[Extensions]\ntxt=xdg-open ^.txt\n");
-    const std::string old = "; the user's own\n[Options]\nSearchText=old\n";
+    const std::string old = "; the user's own\n[Options]\nSearchText=old\n" + row.more;
     if (row.fileMode) {
       program.WriteSettings(old);
       chmod(program.SettingsPath().c_str(), *row.fileMode);
@@ -292,6 +297,8 @@ TEST(UnwritableWindowsDirectory, KeepsTheOldFileAndShowsNoError) {
     } else {
       ASSERT_TRUE(left.has_value());
       EXPECT_TRUE(left->starts_with("; the user's own\n[Options]\nSearchText=new\n")) << *left;
+      // Nothing of the old file's end is left past the new one's.
+      EXPECT_EQ(left->find("xxxxxxxx"), std::string::npos) << *left;
       struct stat after {};
       stat(program.SettingsPath().c_str(), &after);
       EXPECT_EQ(after.st_ino, before.st_ino);

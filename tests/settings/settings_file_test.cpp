@@ -386,3 +386,34 @@ TEST(SaveSettings, PastedLineBreaksAreSavedAsTheFieldShowsThem) {
     EXPECT_EQ(ProgramFixture::IniValue(*saved, "Directories", "2"), "C:\\");
   }
 }
+
+// A tab that comes in with a paste or a drop stays a tab: the contents are
+// searched for it, not for a blank, and SEEKPAD.INI keeps it.
+TEST(SaveSettings, APastedTabIsSearchedForAndSavedAsATab) {
+  enum class Way { Paste, Drop };
+  for (Way way : {Way::Paste, Way::Drop}) {
+    SCOPED_TRACE(way == Way::Paste ? "pasted" : "dropped");
+    search_session::SearchSession session({"txt"});
+    session.tree.Write("tab.txt", "one\ttwo");
+    session.tree.Write("blank.txt", "one two");
+    MainWindow* window = session.Start();
+    ASSERT_NE(window, nullptr);
+    session.Tick("TXT");
+    driver::Click(*window, FileContentsRadioId);
+    window->SearchTextEdit->SetText("");
+    window->DirectoryCombo->SetText("D:\\");
+    const auto put = way == Way::Paste ? driver::Paste : driver::Drop;
+    put(*window, SearchTextId, "one\ttwo");
+    EXPECT_EQ(driver::ControlText(*window, SearchTextId), "one\ttwo");
+
+    const search_session::FindOutcome found = session.ClickFind();
+    ASSERT_NE(found.results, nullptr);
+    EXPECT_EQ(driver::ListEntries(*found.results, ResultsListId), Entries{"D:\\tab.txt"});
+    driver::Click(*window, CancelButtonId);
+    driver::ProcessEvents();
+    ASSERT_EQ(session.program.Main(), nullptr);
+    const std::optional<std::string> saved = session.program.ReadSettingsOnDisk();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(ProgramFixture::IniValue(*saved, "Options", "SearchText"), "one\ttwo");
+  }
+}
