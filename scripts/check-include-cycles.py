@@ -14,7 +14,9 @@ through it.
 
 The folders are the rows of the table in platform/README.md and the arrows
 its "may use" column, so the table and the check cannot drift; a folder of
-platform/ that the table lacks fails too.
+platform/ that the table lacks fails too. The folders' libraries
+(seekpad_core_<folder>, seekpad_platform_qt, seekpad_platform_testing) may
+link only what their folders may use, as platform/CMakeLists.txt links them.
 Usage: check-include-cycles.py [SOURCE_ROOT]
 """
 
@@ -23,12 +25,13 @@ import pathlib
 import re
 import sys
 
-# Includes that break the arrows today, tolerated (left out of both checks)
-# until the change that removes them lands; once an include is gone the
-# check says its entry can go.
+# Includes (a file, a header) and links (a library, a library) that break
+# the rules today, tolerated until the change that removes them lands: left
+# out of the checks, and named as no longer needed once they break nothing.
 KNOWN_VIOLATIONS = {
     # The directory services still call the look-ahead by name instead of
     # being handed it, through hooks whose types the engine shares.
+    ("seekpad_core_disk", "seekpad_core_lookahead"),
     ("platform/core/disk/directory_search.cpp", "platform/core/lookahead/look_ahead_hooks.h"),
     ("platform/core/disk/directory_stack.cpp", "platform/core/lookahead/look_ahead_hooks.h"),
     ("platform/core/lookahead/look_ahead_engine.h", "platform/core/lookahead/look_ahead_hooks.h"),
@@ -301,6 +304,32 @@ def read_arrows(root):
     return arrows
 
 
+LINK = re.compile(r"target_link_libraries\(\s*(\w+)([^)]*)\)")
+
+
+def library_folder(name):
+    """The folder a library of platform/CMakeLists.txt builds, or None."""
+    if name.startswith("seekpad_core_"):
+        return "core/" + name[len("seekpad_core_") :]
+    return {"seekpad_platform_qt": "qt", "seekpad_platform_testing": "testing"}.get(name)
+
+
+def read_links(root):
+    """{(library, library it links)} between the folders' libraries."""
+    cmake = root / "platform" / "CMakeLists.txt"
+    if not cmake.is_file():
+        return set()
+    text = re.sub(r"#[^\n]*", "", cmake.read_text(encoding="utf-8"))
+    links = set()
+    for user, arguments in LINK.findall(text):
+        if library_folder(user) is None:
+            continue
+        for used in re.findall(r"[\w:]+", arguments):
+            if used != user and library_folder(used) is not None:
+                links.add((user, used))
+    return links
+
+
 def read_tree(root):
     """{file: (text, included files)} for the headers and sources of platform/."""
     files = {}
@@ -445,6 +474,20 @@ def check(root, known=KNOWN_VIOLATIONS):
                     f"{file} includes {included}: platform/{source}/ may not use"
                     f" platform/{target}/ (platform/README.md lets it use {allowed})"
                 )
+    links = read_links(root)
+    known_links = {(user, used) for user, used in known if not user.startswith("platform/")}
+    for user, used in sorted(links | known_links):
+        source, target = library_folder(user), library_folder(used)
+        breaks = (user, used) in links and source in arrows and target not in arrows[source]
+        if (user, used) in known_links:
+            verdict = "tolerated for now" if breaks else "no longer needed, delete from KNOWN_VIOLATIONS"
+            notes.append(f"{verdict}: {user} links {used}")
+        elif breaks:
+            allowed = ", ".join(sorted(arrows[source])) or "nothing"
+            problems.append(
+                f"platform/CMakeLists.txt links {user} to {used}: platform/{source}/ may not use"
+                f" platform/{target}/ (platform/README.md lets it use {allowed})"
+            )
     units = units_of(files)
     graph = unit_graph(files, units, present)
     for members, cycle in cyclic_groups(graph):
@@ -454,7 +497,7 @@ def check(root, known=KNOWN_VIOLATIONS):
             + "\n  for example "
             + " -> ".join(cycle)
         )
-    for file, included in sorted(known):
+    for file, included in sorted(known - known_links):
         closes_cycle = (file, included) in present and units[file] in reachable(
             graph, units[included], graph
         )
@@ -478,7 +521,7 @@ def main():
         print(problem)
     if problems:
         return 1
-    print(f"no include cycle among the {count} units of platform/, and every include keeps to the arrows")
+    print(f"no include cycle among the {count} units of platform/, and every include and link keeps to the arrows")
     return 0
 
 

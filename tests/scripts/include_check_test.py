@@ -45,7 +45,11 @@ CLEAN = {
     "Cursor::Cursor(int at) {}\nint Cursor::Next() const { return Helper(); }\n"
     "}  // namespace platform\nvoid StartEngine() { Walk(); }\n",
     "platform/qt/peer.cpp": '#include "platform/core/disk/walk.h"\n',
+    "platform/CMakeLists.txt": "target_link_libraries(seekpad_core_disk PUBLIC seekpad_core_posix)\n"
+    "target_link_libraries(seekpad_platform_qt PUBLIC seekpad_core_disk PRIVATE Qt6::Widgets)\n",
 }
+# A link the posix row does not allow.
+POSIX_LINKS_DISK = "target_link_libraries(seekpad_core_posix PUBLIC seekpad_core_disk)\n"
 
 
 CASES = [
@@ -90,15 +94,23 @@ CASES = [
         ["platform/core/disk/show.cpp includes platform/qt/view.h"],
     ),
     (
+        "a library that links one its folder may not use",
+        CLEAN | {"platform/CMakeLists.txt": CLEAN["platform/CMakeLists.txt"] + POSIX_LINKS_DISK},
+        set(),
+        ["platform/CMakeLists.txt links seekpad_core_posix to seekpad_core_disk: platform/core/posix/"
+         " may not use platform/core/disk/"],
+    ),
+    (
         "a folder the table lacks",
         CLEAN | {"platform/core/shell/open.cpp": '#include "platform/core/disk/walk.h"\n'},
         set(),
         ["platform/core/shell/ is not in the table of platform/README.md"],
     ),
     (
-        "a forbidden include and one that closes a cycle, tolerated for now",
+        "a forbidden include and link and one that closes a cycle, tolerated for now",
         CLEAN
         | {
+            "platform/CMakeLists.txt": CLEAN["platform/CMakeLists.txt"] + POSIX_LINKS_DISK,
             "platform/core/posix/io.cpp": CLEAN["platform/core/posix/io.cpp"]
             + '#include "platform/core/disk/walk.h"\n',
             "platform/core/disk/walk.cpp": '#include "platform/core/disk/hooks.h"\n',
@@ -106,6 +118,7 @@ CASES = [
         {
             ("platform/core/posix/io.cpp", "platform/core/disk/walk.h"),
             ("platform/core/disk/walk.cpp", "platform/core/disk/hooks.h"),
+            ("seekpad_core_posix", "seekpad_core_disk"),
         },
         [],
     ),
@@ -133,18 +146,30 @@ class IncludeCheck(unittest.TestCase):
                     self.assertEqual(problems, [])
                 for text in expected:
                     self.assertIn(text, report)
-                for file, included in known:
-                    self.assertIn(f"tolerated for now: {file} includes {included}", notes)
+                for user, used in known:
+                    verb = "includes" if user.startswith("platform/") else "links"
+                    self.assertIn(f"tolerated for now: {user} {verb} {used}", notes)
 
-    def test_an_entry_whose_include_is_gone_is_reported_but_passes(self):
+    def test_entries_that_break_nothing_any_more_are_named_but_pass(self):
         with tempfile.TemporaryDirectory() as directory:
             root = pathlib.Path(directory)
             write_tree(root, CLEAN)
-            gone = ("platform/core/disk/walk.cpp", "platform/core/disk/hooks.h")
-            problems, notes, _ = checker.check(root, {gone})
+            gone = {
+                ("platform/core/disk/walk.cpp", "platform/core/disk/hooks.h"),
+                ("seekpad_core_posix", "seekpad_core_disk"),
+                # Present, but the table allows it.
+                ("seekpad_core_disk", "seekpad_core_posix"),
+            }
+            problems, notes, _ = checker.check(root, gone)
             self.assertEqual(problems, [])
-            self.assertEqual(notes, [f"no longer needed, delete from KNOWN_VIOLATIONS: {gone[0]} "
-                                     f"includes {gone[1]}"])
+            self.assertCountEqual(notes, [
+                "no longer needed, delete from KNOWN_VIOLATIONS: platform/core/disk/walk.cpp"
+                " includes platform/core/disk/hooks.h",
+                "no longer needed, delete from KNOWN_VIOLATIONS: seekpad_core_posix links"
+                " seekpad_core_disk",
+                "no longer needed, delete from KNOWN_VIOLATIONS: seekpad_core_disk links"
+                " seekpad_core_posix",
+            ])
 
     def test_the_script_fails_with_status_one_and_names_the_cycle(self):
         label, files, _, expected = CASES[1]
