@@ -147,6 +147,8 @@ def name_before(statement, paren):
 
 
 def tail_fits(tail, ending):
+    """Whether what follows a parameter list can end a function's declaration
+    (ending ";") or open its body (ending "{")."""
     at = 0
     while at < len(tail):
         token = tail[at]
@@ -298,7 +300,9 @@ def read_arrows(root):
             matches = {f for f in folders if f == name or f == "core/" + name}
             matches |= {f for f in folders if f.startswith(name + "/")}
             if not matches:
-                raise ValueError(f"{readme}: '{folder}' may use '{name}', which is no folder of the table")
+                raise ValueError(
+                    f"{readme}: '{folder}' may use '{name}', which is no folder of the table"
+                )
             used |= matches
         arrows[folder] = used
     return arrows
@@ -450,6 +454,11 @@ def cyclic_groups(graph):
     return groups
 
 
+def verdict(breaks):
+    """What a tolerated entry is told: still needed or not."""
+    return "tolerated for now" if breaks else "no longer needed, delete from KNOWN_VIOLATIONS"
+
+
 def check(root, known=KNOWN_VIOLATIONS):
     """(problems, notes, unit count) for the tree at root."""
     files = read_tree(root)
@@ -457,7 +466,9 @@ def check(root, known=KNOWN_VIOLATIONS):
         return [f"no units found under {root / 'platform'}"], [], 0
     arrows = read_arrows(root)
     problems, notes = [], []
-    present = {(file, included) for file, included in known if included in files.get(file, ("", ()))[1]}
+    present = {
+        (file, included) for file, included in known if included in files.get(file, ("", ()))[1]
+    }
     for folder in sorted({folder_of(file) for file in files} - set(arrows)):
         problems.append(f"platform/{folder}/ is not in the table of platform/README.md")
 
@@ -480,8 +491,7 @@ def check(root, known=KNOWN_VIOLATIONS):
         source, target = library_folder(user), library_folder(used)
         breaks = (user, used) in links and source in arrows and target not in arrows[source]
         if (user, used) in known_links:
-            verdict = "tolerated for now" if breaks else "no longer needed, delete from KNOWN_VIOLATIONS"
-            notes.append(f"{verdict}: {user} links {used}")
+            notes.append(f"{verdict(breaks)}: {user} links {used}")
         elif breaks:
             allowed = ", ".join(sorted(arrows[source])) or "nothing"
             problems.append(
@@ -501,10 +511,8 @@ def check(root, known=KNOWN_VIOLATIONS):
         closes_cycle = (file, included) in present and units[file] in reachable(
             graph, units[included], graph
         )
-        if (file, included) in present and (forbidden(file, included) or closes_cycle):
-            notes.append(f"tolerated for now: {file} includes {included}")
-        else:
-            notes.append(f"no longer needed, delete from KNOWN_VIOLATIONS: {file} includes {included}")
+        breaks = (file, included) in present and (forbidden(file, included) or closes_cycle)
+        notes.append(f"{verdict(breaks)}: {file} includes {included}")
     return problems, notes, len(set(units.values()))
 
 
@@ -521,7 +529,10 @@ def main():
         print(problem)
     if problems:
         return 1
-    print(f"no include cycle among the {count} units of platform/, and every include and link keeps to the arrows")
+    print(
+        f"no include cycle among the {count} units of platform/,"
+        " and every include and link keeps to the arrows"
+    )
     return 0
 
 

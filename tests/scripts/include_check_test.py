@@ -30,7 +30,8 @@ CLEAN = {
     "platform/core/posix/io.h": "#pragma once\nint ReadSome(int fd);\n",
     "platform/core/posix/io.cpp": '#include "platform/core/posix/io.h"\n'
     "namespace platform {\nint ReadSome(int fd) { return fd; }\n}  // namespace platform\n",
-    "platform/core/disk/walk.h": '#pragma once\n#include "platform/core/posix/io.h"\nvoid Walk();\n',
+    "platform/core/disk/walk.h": '#pragma once\n#include "platform/core/posix/io.h"\n'
+    "void Walk();\n",
     "platform/core/disk/walk.cpp": '#include "platform/core/disk/walk.h"\nvoid Walk() {}\n',
     "platform/core/disk/hooks.h": "#pragma once\nnamespace platform {\n"
     "struct Prepared {\n  int fd = -1;\n};\n"
@@ -45,7 +46,8 @@ CLEAN = {
     "Cursor::Cursor(int at) {}\nint Cursor::Next() const { return Helper(); }\n"
     "}  // namespace platform\nvoid StartEngine() { Walk(); }\n",
     "platform/qt/peer.cpp": '#include "platform/core/disk/walk.h"\n',
-    "platform/CMakeLists.txt": "target_link_libraries(seekpad_core_disk PUBLIC seekpad_core_posix)\n"
+    "platform/CMakeLists.txt":
+    "target_link_libraries(seekpad_core_disk PUBLIC seekpad_core_posix)\n"
     "target_link_libraries(seekpad_platform_qt PUBLIC seekpad_core_disk PRIVATE Qt6::Widgets)\n",
 }
 # A link the posix row does not allow.
@@ -71,7 +73,8 @@ CASES = [
         "a cycle through a member function of a header without a source",
         CLEAN
         | {
-            "platform/core/disk/hooks.h": "#pragma once\nclass Cursor {\n public:\n  int Next();\n};\n",
+            "platform/core/disk/hooks.h": "#pragma once\n"
+            "class Cursor {\n public:\n  int Next();\n};\n",
             "platform/core/disk/engine.cpp": '#include "platform/core/disk/hooks.h"\n'
             '#include "platform/core/disk/walk.h"\nint Cursor::Next() { return 0; }\n',
             "platform/core/disk/walk.cpp": '#include "platform/core/disk/hooks.h"\n',
@@ -97,8 +100,8 @@ CASES = [
         "a library that links one its folder may not use",
         CLEAN | {"platform/CMakeLists.txt": CLEAN["platform/CMakeLists.txt"] + POSIX_LINKS_DISK},
         set(),
-        ["platform/CMakeLists.txt links seekpad_core_posix to seekpad_core_disk: platform/core/posix/"
-         " may not use platform/core/disk/"],
+        ["platform/CMakeLists.txt links seekpad_core_posix to seekpad_core_disk:"
+         " platform/core/posix/ may not use platform/core/disk/"],
     ),
     (
         "a folder the table lacks",
