@@ -51,6 +51,8 @@ NOISE = re.compile(
     re.DOTALL | re.MULTILINE,
 )
 TOKEN = re.compile(r"[A-Za-z_]\w*|\d[\w.']*|::|->|&&|[=!<>+\-*/]=|\S")
+# Annotations such as Clang's thread-safety macros: no function is named so.
+MACRO = re.compile(r"[A-Z][A-Z0-9]*_[A-Z0-9_]*|[A-Z]{3,}")
 # What may stand between a parameter list and the end of a declaration.
 QUALIFIERS = {"const", "volatile", "noexcept", "override", "final", "&", "&&", "throw"}
 NOT_NAMES = {
@@ -111,6 +113,8 @@ def name_before(statement, paren):
         return None
     parts = []
     token = statement[at]
+    if MACRO.fullmatch(token):
+        return None  # GUARDED_BY(lock_) after a field
     if not re.fullmatch(r"[A-Za-z_]\w*", token) or token in NOT_NAMES:
         # operator==, operator() and the like.
         start = at
@@ -158,6 +162,8 @@ def tail_fits(tail, ending):
                 at = skip_group(tail, at)
         elif token == "[":
             at = skip_group(tail, at)  # [[nodiscard]] and the like
+        elif MACRO.fullmatch(token) and tail[at + 1 : at + 2] == ["("]:
+            at = skip_group(tail, at + 1)  # REQUIRES(lock_) and the like
         elif token == "->":
             return True  # a trailing return type: the rest is a type
         elif token == "=" and ending == ";":
