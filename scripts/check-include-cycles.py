@@ -1,22 +1,26 @@
 #!/usr/bin/env python3
-"""Fails when units of platform/ include each other in a cycle, or when a
-folder of platform/ includes one that platform/README.md does not let it use.
+"""Fails when units of platform/ depend on each other in a cycle, or when a
+folder of platform/ uses one that platform/README.md does not let it use.
 
 A unit is a header and its source (x.h + x.cpp). A header without a source
 of its own belongs to the unit of the source that defines the functions it
 declares: whoever includes it needs that source as much as if the header
-were its own. Where sources of several units define them, those units and
-the header are one unit, so no cycle through any of them is missed. A header
-whose functions are all inline stands alone. Unit U depends on unit V when a
-file of U includes a header of V ("platform/..." spelled from the source
-root). Every group of units that reach each other is listed with one cycle
-through it.
+were its own. Likewise a source without a header of its own belongs to the
+unit of the header whose functions it defines. Where several units would
+claim one such file they are one unit, so no cycle through any of them is
+missed. Unit U depends on unit V when a file of U includes a header of V
+("platform/..." spelled from the source root), or when a source of V defines
+a function that U's header declares. Every group of units that reach each
+other is listed with one cycle through it.
 
 The folders are the rows of the table in platform/README.md and the arrows
 its "may use" column, so the table and the check cannot drift; a folder of
-platform/ that the table lacks fails too. The folders' libraries
-(seekpad_core_<folder>, seekpad_platform_qt, seekpad_platform_testing) may
-link only what their folders may use, as platform/CMakeLists.txt links them.
+platform/ that the table lacks fails too. A folder uses another when one of
+its files includes a header of the other, when a source of the other
+defines a function that one of its headers declares (the lookup then
+happens at link time), and when its library (seekpad_core_<folder>,
+seekpad_platform_qt, seekpad_platform_testing) links the other's in
+platform/CMakeLists.txt.
 Usage: check-include-cycles.py [SOURCE_ROOT]
 """
 
@@ -25,7 +29,8 @@ import pathlib
 import re
 import sys
 
-# Includes (a file, a header) and links (a library, a library) that break
+# Includes (a file, a header), definitions (a header, the source that
+# defines some of its functions) and links (a library, a library) that break
 # the rules today, tolerated until the change that removes them lands: left
 # out of the checks, and named as no longer needed once they break nothing.
 KNOWN_VIOLATIONS = {
@@ -36,6 +41,9 @@ KNOWN_VIOLATIONS = {
     ("platform/core/disk/directory_stack.cpp", "platform/core/lookahead/look_ahead_hooks.h"),
     ("platform/core/lookahead/look_ahead_engine.h", "platform/core/lookahead/look_ahead_hooks.h"),
     ("platform/core/lookahead/look_ahead_node.h", "platform/core/lookahead/look_ahead_hooks.h"),
+    # The core opens the window system through a function that the back end
+    # defines, found at link time.
+    ("platform/core/window/window_system.h", "platform/qt/qt_window_system.cpp"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
@@ -356,8 +364,12 @@ def read_tree(root):
     return files
 
 
-def units_of(files):
-    """{file: unit name}; a unit is named by its members' common stem or list."""
+def units_of(files, skipped=frozenset()):
+    """({file: unit name}, {(header, source): names}, {(header, source)}): the
+    units; every source that defines functions a header declares other than
+    the header's own, with their names; and of those the pairs of separate
+    units, where the header's unit depends on the source's. A pair in
+    `skipped` (tolerated) is neither joined nor a dependence."""
     leader = {file: file for file in files}
 
     def find(file):
@@ -369,9 +381,12 @@ def units_of(files):
     def join(a, b):
         leader[find(a)] = find(b)
 
+    def own_source(header):
+        return header[:-2] + ".cpp"
+
     for file in files:
-        if file.endswith(".h") and file[:-2] + ".cpp" in files:
-            join(file, file[:-2] + ".cpp")
+        if file.endswith(".h") and own_source(file) in files:
+            join(file, own_source(file))
     found = {file: functions_of(text) for file, (text, _) in files.items()}
     namespaces = set().union(*(names for _, _, names in found.values()))
 
@@ -387,11 +402,23 @@ def units_of(files):
         if file.endswith(".cpp"):
             for name in defined:
                 definers[unqualified(name)].add(file)
+    definitions = collections.defaultdict(set)
     for file, (declared, _, _) in found.items():
-        if file.endswith(".h") and file[:-2] + ".cpp" not in files:
+        if file.endswith(".h"):
             for name in declared:
-                for source in definers.get(name, ()):
-                    join(file, source)
+                for source in definers.get(name, set()) - {own_source(file)}:
+                    definitions[(file, source)].add(name)
+    # A header without a source of its own goes with the sources that define
+    # its functions, and a source without a header of its own with the
+    # headers it defines functions of.
+    for header, source in set(definitions) - set(skipped):
+        if own_source(header) not in files or source[:-4] + ".h" not in files:
+            join(header, source)
+    depending = {
+        (header, source)
+        for header, source in set(definitions) - set(skipped)
+        if find(header) != find(source)
+    }
     members = collections.defaultdict(list)
     for file in files:
         members[find(file)].append(file)
@@ -408,15 +435,16 @@ def units_of(files):
             name += " (with " + ", ".join(others) + ")"
         for file in group:
             names[file] = name
-    return names
+    return names, definitions, depending
 
 
-def unit_graph(files, units, tolerated):
+def unit_graph(files, units, depending, tolerated):
+    """{unit: the units it depends on}, through includes and definitions."""
     graph = {unit: set() for unit in units.values()}
-    for file, (_, includes) in files.items():
-        for included in includes:
-            if (file, included) not in tolerated and units[included] != units[file]:
-                graph[units[file]].add(units[included])
+    edges = {(file, included) for file, (_, includes) in files.items() for included in includes}
+    for user, used in (edges | depending) - tolerated:
+        if units[used] != units[user]:
+            graph[units[user]].add(units[used])
     return graph
 
 
@@ -465,6 +493,15 @@ def verdict(breaks):
     return "tolerated for now" if breaks else "no longer needed, delete from KNOWN_VIOLATIONS"
 
 
+def describe(user, used):
+    """An entry of KNOWN_VIOLATIONS in words."""
+    if not user.startswith("platform/"):
+        return f"{user} links {used}"
+    if used.endswith(".cpp"):
+        return f"{used} defines functions of {user}"
+    return f"{user} includes {used}"
+
+
 def check(root, known=KNOWN_VIOLATIONS):
     """(problems, notes, unit count) for the tree at root."""
     files = read_tree(root)
@@ -472,9 +509,11 @@ def check(root, known=KNOWN_VIOLATIONS):
         return [f"no units found under {root / 'platform'}"], [], 0
     arrows = read_arrows(root)
     problems, notes = [], []
+    units, definitions, depending = units_of(files, set(known))
     present = {
         (file, included) for file, included in known if included in files.get(file, ("", ()))[1]
     }
+    present |= set(known) & set(definitions)
     for folder in sorted({folder_of(file) for file in files} - set(arrows)):
         problems.append(f"platform/{folder}/ is not in the table of platform/README.md")
 
@@ -491,24 +530,31 @@ def check(root, known=KNOWN_VIOLATIONS):
                     f"{file} includes {included}: platform/{source}/ may not use"
                     f" platform/{target}/ (platform/README.md lets it use {allowed})"
                 )
+    for (header, source), names in sorted(definitions.items()):
+        if forbidden(header, source) and (header, source) not in present:
+            user, used = folder_of(header), folder_of(source)
+            allowed = ", ".join(sorted(arrows[user])) or "nothing"
+            problems.append(
+                f"{source} defines {', '.join(sorted(names))} of {header}: platform/{user}/ may not"
+                f" use platform/{used}/ (platform/README.md lets it use {allowed})"
+            )
     links = read_links(root)
     known_links = {(user, used) for user, used in known if not user.startswith("platform/")}
     for user, used in sorted(links | known_links):
         source, target = library_folder(user), library_folder(used)
         breaks = (user, used) in links and source in arrows and target not in arrows[source]
         if (user, used) in known_links:
-            notes.append(f"{verdict(breaks)}: {user} links {used}")
+            notes.append(f"{verdict(breaks)}: {describe(user, used)}")
         elif breaks:
             allowed = ", ".join(sorted(arrows[source])) or "nothing"
             problems.append(
                 f"platform/CMakeLists.txt links {user} to {used}: platform/{source}/ may not use"
                 f" platform/{target}/ (platform/README.md lets it use {allowed})"
             )
-    units = units_of(files)
-    graph = unit_graph(files, units, present)
+    graph = unit_graph(files, units, depending, present)
     for members, cycle in cyclic_groups(graph):
         problems.append(
-            f"{len(members)} units of platform/ include each other: "
+            f"{len(members)} units of platform/ depend on each other: "
             + ", ".join(members)
             + "\n  for example "
             + " -> ".join(cycle)
@@ -518,7 +564,7 @@ def check(root, known=KNOWN_VIOLATIONS):
             graph, units[included], graph
         )
         breaks = (file, included) in present and (forbidden(file, included) or closes_cycle)
-        notes.append(f"{verdict(breaks)}: {file} includes {included}")
+        notes.append(f"{verdict(breaks)}: {describe(file, included)}")
     return problems, notes, len(set(units.values()))
 
 

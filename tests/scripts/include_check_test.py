@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The include check on small trees of its own: a cycle that runs through a
-header without a source of its own, a forbidden folder arrow, a folder the
-README's table lacks, and the list of includes tolerated for now."""
+"""The include check on small trees of its own: cycles that run through a
+header without a source of its own or through a function defined outside
+its header's unit, forbidden folder arrows (an include, a definition, a
+link), a folder the README's table lacks, and the list of what is tolerated
+for now."""
 
 import importlib.util
 import pathlib
@@ -25,9 +27,12 @@ README = """# platform/
 """
 
 # A tree that keeps to the rules: the walk's hooks are declared in a header
-# of their own and defined by the engine, which nothing below includes.
+# of their own and defined by the engine, which nothing below includes; a
+# source of no header of its own defines a function of io.h.
 CLEAN = {
-    "platform/core/posix/io.h": "#pragma once\nint ReadSome(int fd);\n",
+    "platform/core/posix/io.h": "#pragma once\nint ReadSome(int fd);\nint ReadMore(int fd);\n",
+    "platform/core/posix/more_io.cpp": '#include "platform/core/posix/io.h"\n'
+    "int ReadMore(int fd) { return ReadSome(fd); }\n",
     "platform/core/posix/io.cpp": '#include "platform/core/posix/io.h"\n'
     "namespace platform {\nint ReadSome(int fd) { return fd; }\n}  // namespace platform\n",
     "platform/core/disk/walk.h": '#pragma once\n#include "platform/core/posix/io.h"\n'
@@ -66,7 +71,7 @@ CASES = [
             "void Walk() { TakePrepared(1, 2); }\n"
         },
         set(),
-        ["2 units of platform/ include each other",
+        ["2 units of platform/ depend on each other",
          "platform/core/disk/engine (with hooks.h) -> platform/core/disk/walk"],
     ),
     (
@@ -78,6 +83,17 @@ CASES = [
             "platform/core/disk/engine.cpp": '#include "platform/core/disk/hooks.h"\n'
             '#include "platform/core/disk/walk.h"\nint Cursor::Next() { return 0; }\n',
             "platform/core/disk/walk.cpp": '#include "platform/core/disk/hooks.h"\n',
+        },
+        set(),
+        ["platform/core/disk/engine (with hooks.h) -> platform/core/disk/walk"],
+    ),
+    (
+        "a cycle through a function that another unit defines",
+        CLEAN
+        | {
+            "platform/core/disk/walk.h": CLEAN["platform/core/disk/walk.h"] + "void Hook();\n",
+            "platform/core/disk/engine.cpp": CLEAN["platform/core/disk/engine.cpp"]
+            + "void Hook() {}\n",
         },
         set(),
         ["platform/core/disk/engine (with hooks.h) -> platform/core/disk/walk"],
@@ -97,6 +113,18 @@ CASES = [
         ["platform/core/disk/show.cpp includes platform/qt/view.h"],
     ),
     (
+        "a function of the core that the back end defines",
+        CLEAN
+        | {
+            "platform/core/disk/open.h": "#pragma once\nvoid OpenBackEnd();\nvoid Open();\n",
+            "platform/core/disk/open.cpp": "void Open() {}\n",
+            "platform/qt/back_end.cpp": "void OpenBackEnd() {}\n",
+        },
+        set(),
+        ["platform/qt/back_end.cpp defines OpenBackEnd of platform/core/disk/open.h:"
+         " platform/core/disk/ may not use platform/qt/"],
+    ),
+    (
         "a library that links one its folder may not use",
         CLEAN | {"platform/CMakeLists.txt": CLEAN["platform/CMakeLists.txt"] + POSIX_LINKS_DISK},
         set(),
@@ -110,10 +138,16 @@ CASES = [
         ["platform/core/shell/ is not in the table of platform/README.md"],
     ),
     (
-        "a forbidden include and link and one that closes a cycle, tolerated for now",
+        "a forbidden include, definition and link, and an include that closes a cycle,"
+        " tolerated for now",
         CLEAN
         | {
             "platform/CMakeLists.txt": CLEAN["platform/CMakeLists.txt"] + POSIX_LINKS_DISK,
+            # Counted with open.h, back_end.cpp would close a cycle through view.h.
+            "platform/core/disk/open.h": "#pragma once\nvoid OpenBackEnd();\nvoid Open();\n",
+            "platform/core/disk/open.cpp": "void Open() {}\n",
+            "platform/qt/view.h": '#pragma once\n#include "platform/core/disk/open.h"\n',
+            "platform/qt/back_end.cpp": '#include "platform/qt/view.h"\nvoid OpenBackEnd() {}\n',
             "platform/core/posix/io.cpp": CLEAN["platform/core/posix/io.cpp"]
             + '#include "platform/core/disk/walk.h"\n',
             "platform/core/disk/walk.cpp": '#include "platform/core/disk/hooks.h"\n',
@@ -122,6 +156,7 @@ CASES = [
             ("platform/core/posix/io.cpp", "platform/core/disk/walk.h"),
             ("platform/core/disk/walk.cpp", "platform/core/disk/hooks.h"),
             ("seekpad_core_posix", "seekpad_core_disk"),
+            ("platform/core/disk/open.h", "platform/qt/back_end.cpp"),
         },
         [],
     ),
@@ -150,8 +185,13 @@ class IncludeCheck(unittest.TestCase):
                 for text in expected:
                     self.assertIn(text, report)
                 for user, used in known:
-                    verb = "includes" if user.startswith("platform/") else "links"
-                    self.assertIn(f"tolerated for now: {user} {verb} {used}", notes)
+                    if not user.startswith("platform/"):
+                        entry = f"{user} links {used}"
+                    elif used.endswith(".cpp"):
+                        entry = f"{used} defines functions of {user}"
+                    else:
+                        entry = f"{user} includes {used}"
+                    self.assertIn(f"tolerated for now: {entry}", notes)
 
     def test_entries_that_break_nothing_any_more_are_named_but_pass(self):
         with tempfile.TemporaryDirectory() as directory:
