@@ -583,7 +583,7 @@ def main():
         return 1
     print(
         f"no include cycle among the {count} units of platform/,"
-        " and every include and link keeps to the arrows"
+        " and every include, definition and link keeps to the arrows"
     )
     return 0
 
