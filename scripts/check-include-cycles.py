@@ -1,20 +1,26 @@
 #!/usr/bin/env python3
-"""Fails when units of platform/ include each other in a cycle, or when a
-folder of platform/ includes one that platform/README.md does not let it use.
+"""Fails when units of platform/ depend on each other in a cycle, or when a
+folder of platform/ uses one that platform/README.md does not let it use.
 
 A unit is a header and its source (x.h + x.cpp). A header without a source
 of its own belongs to the unit of the source that defines the functions it
 declares: whoever includes it needs that source as much as if the header
-were its own. Where sources of several units define them, those units and
-the header are one unit, so no cycle through any of them is missed. A header
-whose functions are all inline stands alone. Unit U depends on unit V when a
-file of U includes a header of V ("platform/..." spelled from the source
-root). Every group of units that reach each other is listed with one cycle
-through it.
+were its own. Likewise a source without a header of its own belongs to the
+unit of the header whose functions it defines. Where several units would
+claim one such file they are one unit, so no cycle through any of them is
+missed. Unit U depends on unit V when a file of U includes a header of V
+("platform/..." spelled from the source root), or when a source of V defines
+a function that U's header declares. Every group of units that reach each
+other is listed with one cycle through it.
 
 The folders are the rows of the table in platform/README.md and the arrows
 its "may use" column, so the table and the check cannot drift; a folder of
-platform/ that the table lacks fails too.
+platform/ that the table lacks fails too. A folder uses another when one of
+its files includes a header of the other, when a source of the other
+defines a function that one of its headers declares (the lookup then
+happens at link time), and when its library (seekpad_core_<folder>,
+seekpad_platform_qt, seekpad_platform_testing) links the other's in
+platform/CMakeLists.txt.
 Usage: check-include-cycles.py [SOURCE_ROOT]
 """
 
@@ -23,9 +29,10 @@ import pathlib
 import re
 import sys
 
-# Includes that break the arrows today, tolerated (left out of both checks)
-# until the change that removes them lands; once an include is gone the
-# check says its entry can go.
+# Includes (a file, a header), definitions (a header, the source that
+# defines some of its functions) and links (a library, a library) that break
+# the rules today, tolerated until the change that removes them lands: left
+# out of the checks, and named as no longer needed once they break nothing.
 KNOWN_VIOLATIONS: set[tuple[str, str]] = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
@@ -41,6 +48,8 @@ NOISE = re.compile(
     re.DOTALL | re.MULTILINE,
 )
 TOKEN = re.compile(r"[A-Za-z_]\w*|\d[\w.']*|::|->|&&|[=!<>+\-*/]=|\S")
+# Annotations such as Clang's thread-safety macros: no function is named so.
+MACRO = re.compile(r"[A-Z][A-Z0-9]*_[A-Z0-9_]*|[A-Z]{3,}")
 # What may stand between a parameter list and the end of a declaration.
 QUALIFIERS = {"const", "volatile", "noexcept", "override", "final", "&", "&&", "throw"}
 NOT_NAMES = {
@@ -101,6 +110,8 @@ def name_before(statement, paren):
         return None
     parts = []
     token = statement[at]
+    if MACRO.fullmatch(token):
+        return None  # GUARDED_BY(lock_) after a field
     if not re.fullmatch(r"[A-Za-z_]\w*", token) or token in NOT_NAMES:
         # operator==, operator() and the like.
         start = at
@@ -137,6 +148,8 @@ def name_before(statement, paren):
 
 
 def tail_fits(tail, ending):
+    """Whether what follows a parameter list can end a function's declaration
+    (ending ";") or open its body (ending "{")."""
     at = 0
     while at < len(tail):
         token = tail[at]
@@ -146,6 +159,8 @@ def tail_fits(tail, ending):
                 at = skip_group(tail, at)
         elif token == "[":
             at = skip_group(tail, at)  # [[nodiscard]] and the like
+        elif MACRO.fullmatch(token) and tail[at + 1 : at + 2] == ["("]:
+            at = skip_group(tail, at + 1)  # REQUIRES(lock_) and the like
         elif token == "->":
             return True  # a trailing return type: the rest is a type
         elif token == "=" and ending == ";":
@@ -288,10 +303,38 @@ def read_arrows(root):
             matches = {f for f in folders if f == name or f == "core/" + name}
             matches |= {f for f in folders if f.startswith(name + "/")}
             if not matches:
-                raise ValueError(f"{readme}: '{folder}' may use '{name}', which is no folder of the table")
+                raise ValueError(
+                    f"{readme}: '{folder}' may use '{name}', which is no folder of the table"
+                )
             used |= matches
         arrows[folder] = used
     return arrows
+
+
+LINK = re.compile(r"target_link_libraries\(\s*(\w+)([^)]*)\)")
+
+
+def library_folder(name):
+    """The folder a library of platform/CMakeLists.txt builds, or None."""
+    if name.startswith("seekpad_core_"):
+        return "core/" + name[len("seekpad_core_") :]
+    return {"seekpad_platform_qt": "qt", "seekpad_platform_testing": "testing"}.get(name)
+
+
+def read_links(root):
+    """{(library, library it links)} between the folders' libraries."""
+    cmake = root / "platform" / "CMakeLists.txt"
+    if not cmake.is_file():
+        return set()
+    text = re.sub(r"#[^\n]*", "", cmake.read_text(encoding="utf-8"))
+    links = set()
+    for user, arguments in LINK.findall(text):
+        if library_folder(user) is None:
+            continue
+        for used in re.findall(r"[\w:]+", arguments):
+            if used != user and library_folder(used) is not None:
+                links.add((user, used))
+    return links
 
 
 def read_tree(root):
@@ -310,8 +353,12 @@ def read_tree(root):
     return files
 
 
-def units_of(files):
-    """{file: unit name}; a unit is named by its members' common stem or list."""
+def units_of(files, skipped=frozenset()):
+    """({file: unit name}, {(header, source): names}, {(header, source)}): the
+    units; every source that defines functions a header declares other than
+    the header's own, with their names; and of those the pairs of separate
+    units, where the header's unit depends on the source's. A pair in
+    `skipped` (tolerated) is neither joined nor a dependence."""
     leader = {file: file for file in files}
 
     def find(file):
@@ -323,9 +370,12 @@ def units_of(files):
     def join(a, b):
         leader[find(a)] = find(b)
 
+    def own_source(header):
+        return header[:-2] + ".cpp"
+
     for file in files:
-        if file.endswith(".h") and file[:-2] + ".cpp" in files:
-            join(file, file[:-2] + ".cpp")
+        if file.endswith(".h") and own_source(file) in files:
+            join(file, own_source(file))
     found = {file: functions_of(text) for file, (text, _) in files.items()}
     namespaces = set().union(*(names for _, _, names in found.values()))
 
@@ -341,11 +391,23 @@ def units_of(files):
         if file.endswith(".cpp"):
             for name in defined:
                 definers[unqualified(name)].add(file)
+    definitions = collections.defaultdict(set)
     for file, (declared, _, _) in found.items():
-        if file.endswith(".h") and file[:-2] + ".cpp" not in files:
+        if file.endswith(".h"):
             for name in declared:
-                for source in definers.get(name, ()):
-                    join(file, source)
+                for source in definers.get(name, set()) - {own_source(file)}:
+                    definitions[(file, source)].add(name)
+    # A header without a source of its own goes with the sources that define
+    # its functions, and a source without a header of its own with the
+    # headers it defines functions of.
+    for header, source in set(definitions) - set(skipped):
+        if own_source(header) not in files or source[:-4] + ".h" not in files:
+            join(header, source)
+    depending = {
+        (header, source)
+        for header, source in set(definitions) - set(skipped)
+        if find(header) != find(source)
+    }
     members = collections.defaultdict(list)
     for file in files:
         members[find(file)].append(file)
@@ -362,15 +424,16 @@ def units_of(files):
             name += " (with " + ", ".join(others) + ")"
         for file in group:
             names[file] = name
-    return names
+    return names, definitions, depending
 
 
-def unit_graph(files, units, tolerated):
+def unit_graph(files, units, depending, tolerated):
+    """{unit: the units it depends on}, through includes and definitions."""
     graph = {unit: set() for unit in units.values()}
-    for file, (_, includes) in files.items():
-        for included in includes:
-            if (file, included) not in tolerated and units[included] != units[file]:
-                graph[units[file]].add(units[included])
+    edges = {(file, included) for file, (_, includes) in files.items() for included in includes}
+    for user, used in (edges | depending) - tolerated:
+        if units[used] != units[user]:
+            graph[units[user]].add(units[used])
     return graph
 
 
@@ -414,6 +477,20 @@ def cyclic_groups(graph):
     return groups
 
 
+def verdict(breaks):
+    """What a tolerated entry is told: still needed or not."""
+    return "tolerated for now" if breaks else "no longer needed, delete from KNOWN_VIOLATIONS"
+
+
+def describe(user, used):
+    """An entry of KNOWN_VIOLATIONS in words."""
+    if not user.startswith("platform/"):
+        return f"{user} links {used}"
+    if used.endswith(".cpp"):
+        return f"{used} defines functions of {user}"
+    return f"{user} includes {used}"
+
+
 def check(root, known=KNOWN_VIOLATIONS):
     """(problems, notes, unit count) for the tree at root."""
     files = read_tree(root)
@@ -421,7 +498,11 @@ def check(root, known=KNOWN_VIOLATIONS):
         return [f"no units found under {root / 'platform'}"], [], 0
     arrows = read_arrows(root)
     problems, notes = [], []
-    present = {(file, included) for file, included in known if included in files.get(file, ("", ()))[1]}
+    units, definitions, depending = units_of(files, set(known))
+    present = {
+        (file, included) for file, included in known if included in files.get(file, ("", ()))[1]
+    }
+    present |= set(known) & set(definitions)
     for folder in sorted({folder_of(file) for file in files} - set(arrows)):
         problems.append(f"platform/{folder}/ is not in the table of platform/README.md")
 
@@ -438,23 +519,41 @@ def check(root, known=KNOWN_VIOLATIONS):
                     f"{file} includes {included}: platform/{source}/ may not use"
                     f" platform/{target}/ (platform/README.md lets it use {allowed})"
                 )
-    units = units_of(files)
-    graph = unit_graph(files, units, present)
+    for (header, source), names in sorted(definitions.items()):
+        if forbidden(header, source) and (header, source) not in present:
+            user, used = folder_of(header), folder_of(source)
+            allowed = ", ".join(sorted(arrows[user])) or "nothing"
+            problems.append(
+                f"{source} defines {', '.join(sorted(names))} of {header}: platform/{user}/ may not"
+                f" use platform/{used}/ (platform/README.md lets it use {allowed})"
+            )
+    links = read_links(root)
+    known_links = {(user, used) for user, used in known if not user.startswith("platform/")}
+    for user, used in sorted(links | known_links):
+        source, target = library_folder(user), library_folder(used)
+        breaks = (user, used) in links and source in arrows and target not in arrows[source]
+        if (user, used) in known_links:
+            notes.append(f"{verdict(breaks)}: {describe(user, used)}")
+        elif breaks:
+            allowed = ", ".join(sorted(arrows[source])) or "nothing"
+            problems.append(
+                f"platform/CMakeLists.txt links {user} to {used}: platform/{source}/ may not use"
+                f" platform/{target}/ (platform/README.md lets it use {allowed})"
+            )
+    graph = unit_graph(files, units, depending, present)
     for members, cycle in cyclic_groups(graph):
         problems.append(
-            f"{len(members)} units of platform/ include each other: "
+            f"{len(members)} units of platform/ depend on each other: "
             + ", ".join(members)
             + "\n  for example "
             + " -> ".join(cycle)
         )
-    for file, included in sorted(known):
+    for file, included in sorted(known - known_links):
         closes_cycle = (file, included) in present and units[file] in reachable(
             graph, units[included], graph
         )
-        if (file, included) in present and (forbidden(file, included) or closes_cycle):
-            notes.append(f"tolerated for now: {file} includes {included}")
-        else:
-            notes.append(f"no longer needed, delete from KNOWN_VIOLATIONS: {file} includes {included}")
+        breaks = (file, included) in present and (forbidden(file, included) or closes_cycle)
+        notes.append(f"{verdict(breaks)}: {describe(file, included)}")
     return problems, notes, len(set(units.values()))
 
 
@@ -471,7 +570,10 @@ def main():
         print(problem)
     if problems:
         return 1
-    print(f"no include cycle among the {count} units of platform/, and every include keeps to the arrows")
+    print(
+        f"no include cycle among the {count} units of platform/,"
+        " and every include, definition and link keeps to the arrows"
+    )
     return 0
 
 

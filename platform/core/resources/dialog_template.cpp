@@ -5,23 +5,27 @@
 #include "platform/core/resources/resource_script_lexer.h"
 
 namespace platform {
+namespace {
 
-const DialogTemplate* ResourceSet::FindDialog(std::string_view name) const {
-  for (const DialogTemplate& dialog : dialogs) {
-    if (SameResourceName(dialog.name, name)) {
-      return &dialog;
+// The first resource of that name, in any case, or null.
+template <typename Resource>
+const Resource* FindNamed(const std::vector<Resource>& resources, std::string_view name) {
+  for (const Resource& resource : resources) {
+    if (SameResourceName(resource.name, name)) {
+      return &resource;
     }
   }
   return nullptr;
 }
 
+}  // namespace
+
+const DialogTemplate* ResourceSet::FindDialog(std::string_view name) const {
+  return FindNamed(dialogs, name);
+}
+
 const IconResource* ResourceSet::FindIcon(std::string_view name) const {
-  for (const IconResource& icon : icons) {
-    if (SameResourceName(icon.name, name)) {
-      return &icon;
-    }
-  }
-  return nullptr;
+  return FindNamed(icons, name);
 }
 
 }  // namespace platform

@@ -16,6 +16,15 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
 
+// The run of name characters at `position`, which moves past it.
+std::string TakeName(std::string_view text, std::size_t& position) {
+  const std::size_t start = position;
+  while (position < text.size() && IsNameChar(text[position])) {
+    ++position;
+  }
+  return std::string(text.substr(start, position - start));
+}
+
 int HexDigit(char c) {
   if (IsDigit(c)) {
     return c - '0';
@@ -138,12 +147,8 @@ bool Lexer::Next(Token& token, bool lineOnly, std::string& error) {
     while (position_ < text_.size() && (text_[position_] == ' ' || text_[position_] == '\t')) {
       ++position_;
     }
-    const std::size_t start = position_;
-    while (position_ < text_.size() && IsNameChar(text_[position_])) {
-      ++position_;
-    }
     token.kind = TokenKind::Directive;
-    token.text = std::string(text_.substr(start, position_ - start));
+    token.text = TakeName(text_, position_);
     return !token.text.empty() || Fail(token.line, "'#' without a directive", error);
   }
   if (c == '"') {
@@ -153,12 +158,8 @@ bool Lexer::Next(Token& token, bool lineOnly, std::string& error) {
     return ReadNumber(token, error);
   }
   if (IsNameStart(c)) {
-    const std::size_t start = position_;
-    while (position_ < text_.size() && IsNameChar(text_[position_])) {
-      ++position_;
-    }
     token.kind = TokenKind::Name;
-    token.text = std::string(text_.substr(start, position_ - start));
+    token.text = TakeName(text_, position_);
     return true;
   }
   if (std::string_view(",|(){}+-~").find(c) != std::string_view::npos) {
