@@ -1,8 +1,10 @@
 // Seekpad: finds files by name or by contents and launches them.
 
 #include "app/search_application.h"
+#include "platform/core/window/desktop_identity.h"
 
 int main() {
+  platform::SetDesktopFileName("org.seekpad.Seekpad");
   SearchApplication application("Seekpad");
   application.Start();
   if (application.Status() == 0) {

@@ -24,7 +24,9 @@
 #include "platform/core/window/dispatch_scope.h"
 #include "platform/core/window/window_system.h"
 #include "platform/qt/qt_accessibility.h"
+#include "platform/qt/qt_desktop_identity.h"
 #include "platform/qt/qt_dialog_manager.h"
+#include "platform/qt/qt_scan_pump.h"
 #include "platform/qt/qt_window_peer.h"
 #include "platform/qt/qt_window_services.h"
 
@@ -148,6 +150,8 @@ void StartQt(std::string_view name) {
   QApplication::setFont(font);
   QtDialogManager::Instance();
   InstallAccessibility();
+  StartDesktopIdentity();
+  InstallScanPump();
 }
 
 QtWindowPeer* WindowPeerOf(WindowPeer* peer) { return dynamic_cast<QtWindowPeer*>(peer); }
@@ -218,6 +222,7 @@ class QtWindowSystem : public WindowSystem {
     box->setText(QString::fromStdString(record.text));
     box->setStandardButtons(QMessageBox::Ok);
     ObserveMessageBox(*box, record);
+    ApplyDesktopIdentity(*box);
     // Modal to its owner only, as the dialogs are: Qt's modality (which a
     // message box takes by default) would block every window of the program.
     box->setWindowModality(Qt::NonModal);

@@ -14,6 +14,7 @@
 #include "platform/core/disk/dos_path.h"
 #include "platform/core/disk/drives.h"
 #include "platform/core/disk/entry_filter.h"
+#include "platform/core/disk/scan_pulse.h"
 #include "platform/core/disk/virtual_mounts.h"
 #include "platform/core/lookahead/look_ahead_hooks.h"
 #include "platform/core/posix/posix_io.h"
@@ -263,6 +264,7 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
 }
 
 int FindNext(FindRecord& record) {
+  ScanPulse();
   if (!record.stream || (record.stream->fd < 0 && record.stream->prepared == nullptr)) {
     return ENOENT;
   }
