@@ -10,11 +10,14 @@ set(SEEKPAD_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The theme's icons come from the script that draws resources/seekpad.ico, so
-# every size shows the same picture and none is kept as a second copy.
-set(SEEKPAD_ICON_SIZES 16 32 48)
+# every size shows the same picture and none is kept as a second copy: the
+# sizes of menus and task bars, those software centres and overviews show,
+# and a scalable one.
+set(SEEKPAD_ICON_SIZES 16 32 48 64 128 256)
 set(SEEKPAD_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
-set(icon_files "")
-set(icon_arguments "")
+set(SEEKPAD_SCALABLE_ICON ${SEEKPAD_ICON_DIR}/${SEEKPAD_APP_ID}.svg)
+set(icon_files ${SEEKPAD_SCALABLE_ICON})
+set(icon_arguments --svg ${SEEKPAD_SCALABLE_ICON})
 foreach(size ${SEEKPAD_ICON_SIZES})
   set(png ${SEEKPAD_ICON_DIR}/${SEEKPAD_APP_ID}-${size}.png)
   list(APPEND icon_files ${png})
@@ -45,6 +48,7 @@ foreach(size ${SEEKPAD_ICON_SIZES})
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${SEEKPAD_APP_ID}.png)
 endforeach()
+install(FILES ${SEEKPAD_SCALABLE_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The Debian package: /usr, its library dependencies found by dpkg-shlibdeps,
 # and xdg-utils, whose xdg-open the default WIN.INI opens every file with.

@@ -77,6 +77,10 @@ share/applications/$app_id.desktop
 share/icons/hicolor/16x16/apps/$app_id.png
 share/icons/hicolor/32x32/apps/$app_id.png
 share/icons/hicolor/48x48/apps/$app_id.png
+share/icons/hicolor/64x64/apps/$app_id.png
+share/icons/hicolor/128x128/apps/$app_id.png
+share/icons/hicolor/256x256/apps/$app_id.png
+share/icons/hicolor/scalable/apps/$app_id.svg
 share/man/man1/seekpad.1
 share/metainfo/$app_id.metainfo.xml"
 actual_files=$(cd "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
@@ -89,13 +93,18 @@ grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$app_id.metainfo
   fail "the AppStream release is not version $version"
 
 echo "-- icons"
-for size in 16 32 48; do
+for size in 16 32 48 64 128 256; do
   description=$(file -b "$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
   case $description in
     "PNG image data, $size x $size, 8-bit/color RGBA"*) ;;
     *) fail "the ${size}x$size icon is: $description" ;;
   esac
 done
+description=$(file -b "$prefix/share/icons/hicolor/scalable/apps/$app_id.svg")
+case $description in
+  "SVG Scalable Vector Graphics image"*) ;;
+  *) fail "the scalable icon is: $description" ;;
+esac
 # The checked-in .ico is still what the script draws, so the theme's icons
 # show the same picture as the windows.
 timeout 60 python3 scripts/make_icon.py "$work/seekpad.ico"

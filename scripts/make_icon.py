@@ -3,11 +3,15 @@
 32 x 32, 16-colour .ico with its AND mask (resources/seekpad.ico).
 
 Usage: make_icon.py [output.ico] [--png preview.png] [--png-at SIZE icon.png ...]
+                    [--svg icon.svg]
 
 --png writes the 32 x 32 drawing as an RGBA PNG beside the .ico. Each
---png-at writes a SIZE x SIZE RGBA PNG of the same drawing, box-filtered from
-32 x 32, for the desktop's icon theme; given alone (no output.ico named), they
-leave the .ico untouched, so the build can call it without touching sources.
+--png-at writes a SIZE x SIZE RGBA PNG of the same drawing for the desktop's
+icon theme: below 32 pixels box-filtered, above it each pixel repeated without
+smoothing, so that a large icon keeps the drawing's look. --svg writes the
+drawing as a scalable picture of its pixels. Given alone (no output.ico named),
+they leave the .ico untouched, so the build can call it without touching
+sources.
 """
 
 import math
@@ -149,6 +153,35 @@ def resample(rows, size):
     return out
 
 
+def enlarge(rows, size):
+    """A size x size copy of square RGBA rows, larger than they are: each target
+    pixel takes the source pixel under its centre, so no colour is mixed."""
+    source = len(rows)
+    return [[rows[(2 * y + 1) * source // (2 * size)][(2 * x + 1) * source // (2 * size)]
+             for x in range(size)] for y in range(size)]
+
+
+def svg_text(pixels):
+    """The drawing as SVG: one rectangle per run of same-coloured pixels in a
+    row, edges kept crisp at every scale."""
+    parts = ['<?xml version="1.0" encoding="UTF-8"?>\n',
+             '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
+             'viewBox="0 0 %d %d" shape-rendering="crispEdges">\n' % (SIZE, SIZE, SIZE, SIZE)]
+    for y, row in enumerate(pixels):
+        x = 0
+        while x < SIZE:
+            colour = row[x]
+            end = x
+            while end < SIZE and row[end] == colour:
+                end += 1
+            if colour is not TRANSPARENT:
+                parts.append('<rect x="%d" y="%d" width="%d" height="1" fill="#%02x%02x%02x"/>\n'
+                             % ((x, y, end - x) + PALETTE[colour]))
+            x = end
+    parts.append('</svg>\n')
+    return "".join(parts)
+
+
 def png_bytes(rows):
     """An 8-bit RGBA PNG of square rows of (red, green, blue, alpha)."""
     size = len(rows)
@@ -167,6 +200,7 @@ def main(argv):
     output = None
     preview = None
     sized = []  # (size, file) of each --png-at
+    scalable = None
     args = list(argv[1:])
     while args:
         arg = args.pop(0)
@@ -177,9 +211,11 @@ def main(argv):
             if not 1 <= size <= 512:
                 sys.exit("make_icon.py: --png-at takes a size from 1 to 512")
             sized.append((size, args.pop(0)))
+        elif arg == "--svg":
+            scalable = args.pop(0)
         else:
             output = arg
-    if output is None and not sized:
+    if output is None and not sized and scalable is None:
         output = "resources/seekpad.ico"
     pixels = draw()
     rows = rgba_rows(pixels)
@@ -191,7 +227,10 @@ def main(argv):
             f.write(png_bytes(rows))
     for size, name in sized:
         with open(name, "wb") as f:
-            f.write(png_bytes(resample(rows, size)))
+            f.write(png_bytes(enlarge(rows, size) if size > SIZE else resample(rows, size)))
+    if scalable:
+        with open(scalable, "w", encoding="ascii") as f:
+            f.write(svg_text(pixels))
 
 
 if __name__ == "__main__":

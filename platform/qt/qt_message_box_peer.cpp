@@ -6,6 +6,7 @@
 
 #include "platform/core/window/modal_runs.h"
 #include "platform/core/window/windows_constants.h"
+#include "platform/qt/qt_desktop_identity.h"
 #include "platform/qt/qt_window_services.h"
 
 namespace platform {
@@ -24,6 +25,7 @@ QtMessageBoxPeer::QtMessageBoxPeer(QWidget* owner, const MessageBoxRecord& recor
   answered_ = QObject::connect(box_, &QDialog::finished, [this] { EndModalRun(*this); });
   gone_ = QObject::connect(box_, &QObject::destroyed, [this] { EndModalRun(*this); });
   ObserveMessageBox(*box_, record);
+  ApplyDesktopIdentity(*box_);
 }
 
 QtMessageBoxPeer::~QtMessageBoxPeer() {

@@ -15,6 +15,7 @@
 #include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_button_peer.h"
 #include "platform/qt/qt_combo_box_peer.h"
+#include "platform/qt/qt_desktop_identity.h"
 #include "platform/qt/qt_edit_peer.h"
 #include "platform/qt/qt_group_box_peer.h"
 #include "platform/qt/qt_list_box_peer.h"
@@ -140,6 +141,7 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
     widget_->windowHandle()->setTransientParent(owner->Widget()->windowHandle());
   }
   SetFrameHints(*widget_, hasCaption, hasSystemMenu, hasMinimizeBox);
+  ApplyDesktopIdentity(*widget_);
 
   for (const ControlTemplate& control : dialogTemplate.controls) {
     ControlDefinition definition{

@@ -23,8 +23,10 @@
 #include "platform/core/window/window_system.h"
 #include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_back_end.h"
+#include "platform/qt/qt_desktop_identity.h"
 #include "platform/qt/qt_dialog_manager.h"
 #include "platform/qt/qt_message_box_peer.h"
+#include "platform/qt/qt_scan_pump.h"
 #include "platform/qt/qt_window_peer.h"
 #include "platform/qt/qt_window_services.h"
 
@@ -148,6 +150,8 @@ void StartQt(std::string_view name) {
   QApplication::setFont(font);
   QtDialogManager::Instance();
   InstallAccessibility();
+  StartDesktopIdentity();
+  InstallScanPump();
 }
 
 QtWindowPeer* WindowPeerOf(WindowPeer* peer) { return dynamic_cast<QtWindowPeer*>(peer); }

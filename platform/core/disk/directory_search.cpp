@@ -15,6 +15,7 @@
 #include "platform/core/disk/drives.h"
 #include "platform/core/disk/entry_filter.h"
 #include "platform/core/disk/scan_helper.h"
+#include "platform/core/disk/scan_pulse.h"
 #include "platform/core/disk/virtual_mounts.h"
 #include "platform/core/posix/posix_io.h"
 
@@ -241,6 +242,7 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
 }
 
 int FindNext(FindRecord& record) {
+  ScanPulse();
   if (!record.stream || (!record.stream->fd.IsOpen() && record.stream->prepared == nullptr)) {
     return ENOENT;
   }

@@ -14,6 +14,7 @@
 
 #include "platform/core/disk/dos_path.h"
 #include "platform/core/disk/drives.h"
+#include "platform/core/disk/scan_pulse.h"
 #include "platform/core/disk/virtual_mounts.h"
 #include "platform/core/posix/posix_io.h"
 
@@ -123,6 +124,7 @@ bool FileReader::Fill() {
     atEnd_ = true;
     return false;
   }
+  ScanPulse();
   ssize_t count = ReadSome(fd_.Get(), sharedChunk);
   if (count < 0) {
     failed_ = true;
@@ -162,6 +164,7 @@ std::size_t FileReader::Read(std::span<char> buffer) {
     return 0;
   }
   if (chunkOwner != this) {
+    ScanPulse();
     ssize_t count = ReadSome(fd_.Get(), buffer);
     if (count < 0) {
       failed_ = true;

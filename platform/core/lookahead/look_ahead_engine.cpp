@@ -13,6 +13,7 @@
 #include "platform/core/disk/dos_path.h"
 #include "platform/core/disk/drives.h"
 #include "platform/core/disk/file_attributes.h"
+#include "platform/core/disk/scan_pulse.h"
 
 namespace platform {
 
@@ -258,7 +259,7 @@ LookAheadEngine::State LookAheadEngine::WaitWhileRunning(std::atomic<State>& sta
   }
   waitingFor_.store(&state);
   while ((now = state.load()) == State::Running) {
-    state.wait(State::Running);
+    WaitPulsing(state, State::Running);
   }
   waitingFor_.store(nullptr);
   return now;
