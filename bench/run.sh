@@ -392,21 +392,22 @@ if wanted medium; then
   fi
 fi
 
+said() { tail -n1 "$1" 2>/dev/null | grep . || echo "no message"; }  # log -> its last line
 start_share() {  # local-tree -> the tree mounted at $share_mount, or 1 and the reason in $share_skip
   local tree=$1 dir=$work/ssh tool port=
   share_skip=
   if [ "$(id -u)" -ne 0 ]; then
-    share_skip="needs root, to run an sshd of its own and mount with FUSE"
+    share_skip="it needs root to run an sshd of its own and mount with FUSE"
     return 1
   fi
   for tool in /usr/sbin/sshd ssh ssh-keygen sshfs fusermount3 mountpoint; do
     if ! have "$tool"; then
-      share_skip="$tool is missing (Debian openssh-server, openssh-client, sshfs, fuse3)"
+      share_skip="$tool is missing (from Debian's openssh-server, openssh-client, sshfs or fuse3)"
       return 1
     fi
   done
   if [ ! -c /dev/fuse ]; then
-    share_skip="/dev/fuse is missing (no FUSE in this kernel or container)"
+    share_skip="/dev/fuse is missing: no FUSE in this kernel or container"
     return 1
   fi
 
@@ -457,7 +458,7 @@ EOF
     sshd_pid='' port=''
   done
   if [ -z "$sshd_pid" ]; then
-    share_skip="sshd did not start: $(tail -n1 "$dir/sshd.log" 2>/dev/null)"
+    share_skip="sshd did not start: $(said "$dir/sshd.log")"
     return 1
   fi
 
@@ -473,7 +474,7 @@ EOF
     [ -n "$relay_port" ] || sleep 0.1
   done
   if [ -z "$relay_port" ]; then
-    share_skip="the relay did not start: $(tail -n1 "$dir/relay.log" 2>/dev/null)"
+    share_skip="the relay did not start: $(said "$dir/relay.log")"
     return 1
   fi
 
@@ -496,7 +497,7 @@ EOF
   mkdir -p "$share_mount"
   if ! sshfs -F "$dir/ssh_config" "seekpad-share:$tree" "$share_mount" -o ro,dir_cache=no \
     {relay_hold}>&- 2>>"$dir/sshfs.log"; then
-    share_skip="sshfs could not mount: $(tail -n1 "$dir/sshfs.log" 2>/dev/null)"
+    share_skip="sshfs could not mount: $(said "$dir/sshfs.log")"
     return 1
   fi
   cp "$tree.expected" "$share_mount.expected"
@@ -522,14 +523,15 @@ if wanted share; then
     heat='' note='' warm_root=''
     root=$main_root
   else
-    results+=("" "Share over sshfs: skipped ($share_skip)")
+    results+=("" "Share over sshfs: skipped, $share_skip")
   fi
   stop_share
 fi
 
 if wanted busy; then
-  # Plain spinning shells at the usual priority, one on every core, each
-  # bounded in time should the benchmark be killed outright.
+  # Plain spinning shells at the benchmark's own priority (nice 0 when it
+  # is started as usual), one for every core, each bounded in time should
+  # the benchmark be killed outright.
   for ((c = 0; c < $(nproc); c++)); do
     timeout 3600 sh -c 'while :; do :; done' &
     spinners+=($!)
