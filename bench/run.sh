@@ -178,6 +178,7 @@ have() { command -v "$1" >/dev/null; }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 now() { date +%s%N; }
 relative() { sed "s|^$root/||" | sort; }  # host paths -> paths inside the tree, sorted
+grouped() { echo "$1" | sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/' -e 'ta'; }  # 20000 -> 20,000
 mib() { awk -v k="$1" 'BEGIN {if (k == "") print "?"; else printf "%.1f", k / 1024}'; }
 
 # What a case may change before run_case: the tree ($root), the one whose
@@ -513,7 +514,7 @@ if wanted share; then
     variants=("${default_variants[0]}"
       "seekpad, SEEKPAD_THREADS=$share_threads|env SEEKPAD_THREADS=$share_threads|./build-bench/seekpad_bench")
     heat="cache hot on the server's side"
-    note=", $share_files files over sshfs, 1 ms each way"
+    note=", $(grouped "$share_files") files over sshfs, 1 ms each way"
     share_tools=()
     have fdfind && share_tools+=("$fd_name")
     run_case "Name search '$name_needle'" name "$name_needle" name "${share_tools[@]}"
