@@ -113,6 +113,7 @@ main_root=$(tree_for "$files" "$dirs")
 small_root=$(tree_for 2000 100)
 medium_root=$(tree_for 20000 1000)
 root=$main_root
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # Whatever a case started is stopped on every way out: the spinning
 # processes, the share's mount, its sshd and its relay.
@@ -488,6 +489,7 @@ Host seekpad-share
   IdentityFile $dir/user_key
   IdentitiesOnly yes
   UserKnownHostsFile $dir/known_hosts
+  GlobalKnownHostsFile /dev/null
   StrictHostKeyChecking yes
   BatchMode yes
   Compression no
@@ -558,7 +560,7 @@ echo "Seekpad benchmark: $preset tree ($files files, $dirs directories, $(du -sh
   "median of $runs rounds, LC_ALL=C, cases $cases"
 echo "Machine: $(nproc) cores, $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo)," \
   "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)," \
-  "tree on $(findmnt -no FSTYPE -T "$main_root" 2>/dev/null || stat -f -c %T "$main_root"), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  "tree on $(findmnt -no FSTYPE -T "$main_root" 2>/dev/null || stat -f -c %T "$main_root"), load average $load_start at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 printf '%s\n' "${results[@]}"
 echo
 echo "Peak memory (fresh process, one contents search): 2000 files $small_peak KiB," \
