@@ -1,6 +1,7 @@
 // Runs Seekpad's real Find command for the benchmark: the main window
 // offscreen, the search set up in its controls, the "Find" button pressed,
-// timed until the results window is shown or the "0 Files Found" box appears.
+// timed until the results window is shown and has painted once, or until the
+// "0 Files Found" box has been shown and answered.
 //
 //   seekpad_bench --mode name|contents --text TEXT --dir DIR --tick EXT --runs N [--wait]
 //   seekpad_bench --threads     (prints the number of workers a Find would use)
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
     }
     auto start = std::chrono::steady_clock::now();
     driver::Click(window, FindButtonId);
+    // The new results window counts as there once it has painted, as a
+    // tool's time includes printing its list.
+    driver::ProcessEvents();
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("time %.6f\n", seconds);
     if (wait) {
