@@ -91,13 +91,27 @@ std::string_view RawValue(std::string_view keyLine) {
   return Trim(keyLine.substr(keyLine.find('=') + 1));
 }
 
+bool IsQuotedWhole(std::string_view value) {
+  return value.size() >= 2 && value.front() == value.back() &&
+         (value.front() == '"' || value.front() == '\'');
+}
+
 std::string DecodeValue(std::string_view keyLine) {
   std::string_view value = RawValue(keyLine);
-  if (value.size() >= 2 && value.front() == value.back() &&
-      (value.front() == '"' || value.front() == '\'')) {
+  if (IsQuotedWhole(value)) {
     value = value.substr(1, value.size() - 2);
   }
   return std::string(value);
+}
+
+// `"/opt/my tools/rec" "^.md"` is two quoted words, not one quoted value:
+// removing its outer pair would leave `/opt/my tools/rec" "^.md`.
+std::string DecodeCommand(std::string_view keyLine) {
+  std::string_view value = RawValue(keyLine);
+  if (IsQuotedWhole(value) && value.front() == '"' && value.find('"', 1) != value.size() - 1) {
+    return std::string(value);
+  }
+  return DecodeValue(keyLine);
 }
 
 }  // namespace
@@ -214,13 +228,13 @@ std::optional<std::string> ProfileFile::Value(std::string_view section,
   return DecodeValue(line->text);
 }
 
-std::optional<std::string> ProfileFile::WrittenValue(std::string_view section,
+std::optional<std::string> ProfileFile::CommandValue(std::string_view section,
                                                      std::string_view key) const {
   const Line* line = FindKey(section, key);
   if (line == nullptr) {
     return std::nullopt;
   }
-  return std::string(RawValue(line->text));
+  return DecodeCommand(line->text);
 }
 
 std::vector<std::string_view> ProfileFile::KeyNames(std::string_view section) const {
@@ -260,9 +274,7 @@ bool ProfileFile::CanStore(std::string_view section, std::string_view key, std::
 
 std::string ProfileFile::EncodeValue(std::string_view value) {
   bool blankEdge = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
-  bool quotedLook = value.size() >= 2 && value.front() == value.back() &&
-                    (value.front() == '"' || value.front() == '\'');
-  if (!blankEdge && !quotedLook) {
+  if (!blankEdge && !IsQuotedWhole(value)) {
     return std::string(value);
   }
   std::string quoted;

@@ -38,8 +38,10 @@ class ProfileFile {
   // The value of the first such key of the first such section, blanks trimmed
   // and one pair of matching quotes removed; nullopt when either is missing.
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
-  // The same value as it is written: blanks trimmed, quotes kept.
-  std::optional<std::string> WrittenValue(std::string_view section, std::string_view key) const;
+  // The value of a key that holds a command line (an association): as Value,
+  // except that double quotes around the whole value stay when it holds
+  // others, for then they group its first and last words.
+  std::optional<std::string> CommandValue(std::string_view section, std::string_view key) const;
   // The key names of the first such section, in file order, each name once.
   std::vector<std::string_view> KeyNames(std::string_view section) const;
   // Sets a value so that it reads back exactly; refuses names and values that

@@ -66,6 +66,39 @@ TEST(ProfileFileTest, LooksUpAsWindowsDoes) {
   }
 }
 
+// A command line read as any value loses quotes at both ends; read as a
+// command it keeps double quotes that group words among others.
+TEST(ProfileFileTest, CommandValuesKeepTheQuotesThatGroupWords) {
+  struct Case {
+    const char* label;
+    std::string written;
+    std::optional<std::string> value;
+    std::optional<std::string> command;
+  };
+  const Case cases[] = {
+      {"a value wholly in double quotes", "\"prog ^.txt\"", "prog ^.txt", "prog ^.txt"},
+      {"a value wholly in single quotes", "'prog ^.txt'", "prog ^.txt", "prog ^.txt"},
+      {"blanks outside the quotes", " \t\"prog ^.txt\" ", "prog ^.txt", "prog ^.txt"},
+      {"two quoted words", "\"/opt/my tools/rec\" \"^.md\"", "/opt/my tools/rec\" \"^.md",
+       "\"/opt/my tools/rec\" \"^.md\""},
+      {"three quotes", "\"a\"b\"", "a\"b", "\"a\"b\""},
+      {"a quoted program, the file unquoted", "\"/opt/my tools/rec\" ^.md",
+       "\"/opt/my tools/rec\" ^.md", "\"/opt/my tools/rec\" ^.md"},
+      {"quoted words inside single quotes", "'\"/opt/my tools/rec\" \"^.md\"'",
+       "\"/opt/my tools/rec\" \"^.md\"", "\"/opt/my tools/rec\" \"^.md\""},
+      {"an empty pair", "\"\"", "", ""},
+      {"a lone quote", "\"", "\"", "\""},
+      {"no quotes", "prog ^.txt", "prog ^.txt", "prog ^.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ProfileFile file{"[Extensions]\r\nk=" + c.written + "\r\n"};
+    EXPECT_EQ(file.Value("Extensions", "k"), c.value);
+    EXPECT_EQ(file.CommandValue("Extensions", "k"), c.command);
+  }
+  EXPECT_EQ(ProfileFile("[Extensions]\n").CommandValue("Extensions", "k"), std::nullopt);
+}
+
 TEST(ProfileFileTest, KeyNamesInFileOrderEachOnce) {
   ProfileFile file{std::string(Sample)};
   std::vector<std::string_view> expected = {"SearchFor", "Quoted", "Single", "Mismatched",
