@@ -10,6 +10,8 @@ namespace platform {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+// Ctrl-Z, with which DOS tools end a text file.
+constexpr char EndOfFileMark = '\x1A';
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -133,6 +135,12 @@ bool NameEqual::operator()(std::string_view a, std::string_view b) const {
 ProfileFile::ProfileFile(std::string text) : original_(std::move(text)) {
   sections_.emplace_back();
   std::string_view rest = original_;
+  // Ctrl-Z marks at the end of a file copied from DOS end its text there: they
+  // belong to no line, and they stay at the end when lines are added.
+  while (!rest.empty() && rest.back() == EndOfFileMark) {
+    rest.remove_suffix(1);
+  }
+  endMarks_ = original_.size() - rest.size();
   bool endSeen = false;
   bool shadowed = false;  // Inside a repeated section.
   while (!rest.empty()) {
@@ -274,7 +282,9 @@ bool ProfileFile::CanStore(std::string_view section, std::string_view key, std::
 
 std::string ProfileFile::EncodeValue(std::string_view value) {
   bool blankEdge = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
-  if (!blankEdge && !IsQuotedWhole(value)) {
+  // On the file's last line a closing Ctrl-Z would be taken for its end.
+  bool markEdge = !value.empty() && value.back() == EndOfFileMark;
+  if (!blankEdge && !markEdge && !IsQuotedWhole(value)) {
     return std::string(value);
   }
   std::string quoted;
@@ -366,6 +376,7 @@ std::string ProfileFile::Serialise() const {
       size += line.text.size() + 2;
     }
   }
+  size += endMarks_;
   std::string bytes;
   bytes.reserve(size);
   for (const Section& section : sections_) {
@@ -379,6 +390,7 @@ std::string ProfileFile::Serialise() const {
       }
     }
   }
+  bytes.append(original_, original_.size() - endMarks_, endMarks_);
   return bytes;
 }
 

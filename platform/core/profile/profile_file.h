@@ -30,7 +30,7 @@ enum class ProfileUpdate { Refused, Unchanged, Changed };
 class ProfileFile {
  public:
   // Parses the bytes of a file; any bytes are accepted (unreadable lines are
-  // kept but cannot be looked up).
+  // kept but cannot be looked up; Ctrl-Z bytes ending the file are in no line).
   explicit ProfileFile(std::string text = {});
   ProfileFile(const ProfileFile&) = delete;
   ProfileFile& operator=(const ProfileFile&) = delete;
@@ -82,6 +82,7 @@ class ProfileFile {
   void EndLastLine();
 
   std::string original_;
+  std::size_t endMarks_ = 0;         // Ctrl-Z bytes that end original_, outside every line
   std::deque<std::string> written_;  // texts of changed and new lines (stable addresses)
   std::vector<Section> sections_;    // sections_[0] holds the lines before any section
   std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual> sectionIndex_;
