@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::ProfileFile file(text);
   for (const auto name : file.KeyNames(section)) {
     (void)file.Value(section, name);
+    (void)file.CommandValue(section, name);
   }
   const auto otherBefore = file.Value("Options", "SearchText");
 

@@ -157,6 +157,19 @@ TEST_F(FindCommandTest, InvalidDirectoryShowsTheErrorAndChangesNothing) {
   EXPECT_EQ(FoundCount, 4);  // The table still holds the last search.
 }
 
+// The drive a failed path names is selected before its directory fails, so
+// an empty directory text then searches that drive's current directory.
+TEST_F(FindCommandTest, AFailedCheckOnAnotherDriveLeavesThatDriveCurrent) {
+  session.program.Root().Write("c/hitc.txt", "on drive C");
+  ASSERT_NE(session.Find("hit", "D:\\Docs", Mode::Names).results, nullptr);
+  const FindOutcome failed = session.Find("hit", "C:\\Nowhere", Mode::Names);
+  ASSERT_EQ(failed.boxes.size(), 1u);
+  EXPECT_EQ(failed.boxes[0].text, "Invalid disk drive or directory.");
+  EXPECT_EQ(platform::CurrentDirectory(), "C:\\");
+  const FindOutcome found = session.Find("hit", "", Mode::Names);
+  EXPECT_EQ(Entries(found.results), Paths{"C:\\hitc.txt"});
+}
+
 TEST_F(FindCommandTest, NothingFoundShowsTheMessageOfTheMode) {
   struct Row {
     const char* label;

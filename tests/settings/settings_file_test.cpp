@@ -100,6 +100,8 @@ std::vector<LoadCase> LoadCases() {
        With([](Loaded& l) { l.afterLaunch = AfterLaunchExit; })},
       {"Beep Off", "[Options]\nBeep=Off\n", With([](Loaded& l) { l.beep = false; })},
       {"Beep on in lower case", "[Options]\nBeep=on\n", With([](Loaded& l) { l.beep = false; })},
+      {"Beep On before the Ctrl-Z ending a DOS file", "[Options]\r\nSearchText=dos\r\nBeep=On\x1A",
+       With([](Loaded& l) { l.searchText = "dos"; })},
       {"Count 2", "[Extensions]\nCount=2\n1=TXT\n2=INI\n", With([](Loaded& l) {
          l.ticked = {TxtId, IniId};
        })},

@@ -124,16 +124,17 @@ bool ChangeDirectory(std::string_view path) {
   if (!EnsureOpen(letter)) {
     return false;
   }
+  // The drive is selected before its directory is changed, and stays
+  // selected when that change fails.
+  state.current = letter;
   DirectoryStack& directories = DirectoriesOf(letter);
   if (rest.empty()) {
-    state.current = letter;
     return true;
   }
 
   // The scan's two moves: into the name it has just expanded, and back.
   if (rest == "..") {
     directories.LeaveToParent();
-    state.current = letter;
     return true;
   }
   // The scan's descent into the directory its listing has just delivered;
@@ -147,11 +148,7 @@ bool ChangeDirectory(std::string_view path) {
     ScanCursor& cursor = state.cursor;
     const bool entered = directories.EnterChild(cursor);
     cursor.directoryId = 0;
-    if (!entered) {
-      return false;
-    }
-    state.current = letter;
-    return true;
+    return entered;
   }
 
   // Any other change may start a new search, typed by the user: resolved in
@@ -167,7 +164,6 @@ bool ChangeDirectory(std::string_view path) {
     return false;
   }
   walk.Commit();
-  state.current = letter;
   return true;
 }
 

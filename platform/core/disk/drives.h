@@ -17,9 +17,10 @@
 namespace platform {
 
 // Makes a path the current drive and directory. Empty: no change, true. A
-// letter and a colon first select that drive (false when unmapped); the drive
-// alone keeps its current directory; otherwise the directory changes,
-// relative or absolute, with `\` or `/`. False changes nothing.
+// letter and a colon first select that drive (false, nothing changed, when it
+// cannot be selected); the drive alone keeps its current directory; otherwise
+// the directory changes, relative or absolute, with `\` or `/`. A directory
+// that fails changes no directory but leaves a drive it named selected.
 bool ChangeDirectory(std::string_view path);
 // Where the scan is: the entry the latest listing of the current directory
 // delivered, moved by the directory search alone. Entering a directory it

@@ -173,7 +173,7 @@ int GetPrivateProfileString(std::string_view section, std::optional<std::string_
 
 std::optional<std::string> ProfileValue(std::string_view section, std::string_view key) {
   const ProfileFile* file = FileNamed(WinIniName);
-  return file != nullptr ? file->WrittenValue(section, key) : std::nullopt;
+  return file != nullptr ? file->CommandValue(section, key) : std::nullopt;
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,

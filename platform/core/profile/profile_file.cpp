@@ -10,6 +10,8 @@ namespace platform {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+// Ctrl-Z, with which DOS tools end a text file.
+constexpr char EndOfFileMark = '\x1A';
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -91,13 +93,27 @@ std::string_view RawValue(std::string_view keyLine) {
   return Trim(keyLine.substr(keyLine.find('=') + 1));
 }
 
+bool IsQuotedWhole(std::string_view value) {
+  return value.size() >= 2 && value.front() == value.back() &&
+         (value.front() == '"' || value.front() == '\'');
+}
+
 std::string DecodeValue(std::string_view keyLine) {
   std::string_view value = RawValue(keyLine);
-  if (value.size() >= 2 && value.front() == value.back() &&
-      (value.front() == '"' || value.front() == '\'')) {
+  if (IsQuotedWhole(value)) {
     value = value.substr(1, value.size() - 2);
   }
   return std::string(value);
+}
+
+// `"/opt/my tools/rec" "^.md"` is two quoted words, not one quoted value:
+// removing its outer pair would leave `/opt/my tools/rec" "^.md`.
+std::string DecodeCommand(std::string_view keyLine) {
+  std::string_view value = RawValue(keyLine);
+  if (IsQuotedWhole(value) && value.front() == '"' && value.find('"', 1) != value.size() - 1) {
+    return std::string(value);
+  }
+  return DecodeValue(keyLine);
 }
 
 }  // namespace
@@ -119,6 +135,12 @@ bool NameEqual::operator()(std::string_view a, std::string_view b) const {
 ProfileFile::ProfileFile(std::string text) : original_(std::move(text)) {
   sections_.emplace_back();
   std::string_view rest = original_;
+  // Ctrl-Z marks at the end of a file copied from DOS end its text there: they
+  // belong to no line, and they stay at the end when lines are added.
+  while (!rest.empty() && rest.back() == EndOfFileMark) {
+    rest.remove_suffix(1);
+  }
+  endMarks_ = original_.size() - rest.size();
   bool endSeen = false;
   bool shadowed = false;  // Inside a repeated section.
   while (!rest.empty()) {
@@ -214,13 +236,13 @@ std::optional<std::string> ProfileFile::Value(std::string_view section,
   return DecodeValue(line->text);
 }
 
-std::optional<std::string> ProfileFile::WrittenValue(std::string_view section,
+std::optional<std::string> ProfileFile::CommandValue(std::string_view section,
                                                      std::string_view key) const {
   const Line* line = FindKey(section, key);
   if (line == nullptr) {
     return std::nullopt;
   }
-  return std::string(RawValue(line->text));
+  return DecodeCommand(line->text);
 }
 
 std::vector<std::string_view> ProfileFile::KeyNames(std::string_view section) const {
@@ -260,9 +282,9 @@ bool ProfileFile::CanStore(std::string_view section, std::string_view key, std::
 
 std::string ProfileFile::EncodeValue(std::string_view value) {
   bool blankEdge = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
-  bool quotedLook = value.size() >= 2 && value.front() == value.back() &&
-                    (value.front() == '"' || value.front() == '\'');
-  if (!blankEdge && !quotedLook) {
+  // On the file's last line a closing Ctrl-Z would be taken for its end.
+  bool markEdge = !value.empty() && value.back() == EndOfFileMark;
+  if (!blankEdge && !markEdge && !IsQuotedWhole(value)) {
     return std::string(value);
   }
   std::string quoted;
@@ -354,6 +376,7 @@ std::string ProfileFile::Serialise() const {
       size += line.text.size() + 2;
     }
   }
+  size += endMarks_;
   std::string bytes;
   bytes.reserve(size);
   for (const Section& section : sections_) {
@@ -367,6 +390,7 @@ std::string ProfileFile::Serialise() const {
       }
     }
   }
+  bytes.append(original_, original_.size() - endMarks_, endMarks_);
   return bytes;
 }
 

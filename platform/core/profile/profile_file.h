@@ -30,7 +30,7 @@ enum class ProfileUpdate { Refused, Unchanged, Changed };
 class ProfileFile {
  public:
   // Parses the bytes of a file; any bytes are accepted (unreadable lines are
-  // kept but cannot be looked up).
+  // kept but cannot be looked up; Ctrl-Z bytes ending the file are in no line).
   explicit ProfileFile(std::string text = {});
   ProfileFile(const ProfileFile&) = delete;
   ProfileFile& operator=(const ProfileFile&) = delete;
@@ -38,8 +38,10 @@ class ProfileFile {
   // The value of the first such key of the first such section, blanks trimmed
   // and one pair of matching quotes removed; nullopt when either is missing.
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
-  // The same value as it is written: blanks trimmed, quotes kept.
-  std::optional<std::string> WrittenValue(std::string_view section, std::string_view key) const;
+  // The value of a key that holds a command line (an association): as Value,
+  // except that double quotes around the whole value stay when it holds
+  // others, for then they group its first and last words.
+  std::optional<std::string> CommandValue(std::string_view section, std::string_view key) const;
   // The key names of the first such section, in file order, each name once.
   std::vector<std::string_view> KeyNames(std::string_view section) const;
   // Sets a value so that it reads back exactly; refuses names and values that
@@ -80,6 +82,7 @@ class ProfileFile {
   void EndLastLine();
 
   std::string original_;
+  std::size_t endMarks_ = 0;         // Ctrl-Z bytes that end original_, outside every line
   std::deque<std::string> written_;  // texts of changed and new lines (stable addresses)
   std::vector<Section> sections_;    // sections_[0] holds the lines before any section
   std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual> sectionIndex_;

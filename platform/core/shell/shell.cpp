@@ -289,11 +289,6 @@ int ShellExecute(const WindowObject* /*owner*/, std::optional<std::string_view> 
 
   std::vector<std::string> arguments;
   if (association) {
-    // Single quotes around the whole value go, as any profile value's do;
-    // double quotes stay to group words.
-    if (association->size() >= 2 && association->front() == '\'' && association->back() == '\'') {
-      *association = association->substr(1, association->size() - 2);
-    }
     arguments = SplitWords(*association, Quotes::Group);
     bool placed = false;
     for (std::string& word : arguments) {

@@ -91,11 +91,21 @@ TEST_F(DrivesTest, ChangeDirectoryOutcomes) {
        false,
        "C:\\Docs\\Letters"},
       {"a file is no directory", {"C:\\Docs"}, "C:\\Docs\\file.txt", false, "C:\\Docs"},
-      {"failing on another drive keeps drive and directory",
+      {"failing relative to another drive's directory selects it",
+       {"D:\\Work", "C:\\Docs"},
+       "d:Missing",
+       false,
+       "D:\\Work"},
+      {"failing late on another drive selects it",
+       {"C:\\Docs"},
+       "D:\\Work\\..\\Nowhere\\x",
+       false,
+       "D:\\"},
+      {"failing on another drive selects it all the same, keeping its directory",
        {"D:\\Work", "C:\\Docs"},
        "D:\\Missing",
        false,
-       "C:\\Docs"},
+       "D:\\Work"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -108,9 +118,9 @@ TEST_F(DrivesTest, ChangeDirectoryOutcomes) {
     EXPECT_EQ(platform::CurrentDirectory(), row.current);
     EXPECT_TRUE(DescriptorIs(Host(row.current)));
   }
-  // The other drive kept its own directory through the failed change.
-  ASSERT_TRUE(platform::ChangeDirectory("D:"));
-  EXPECT_EQ(platform::CurrentDirectory(), "D:\\Work");
+  // The drive left kept its own directory through the failed change.
+  ASSERT_TRUE(platform::ChangeDirectory("C:"));
+  EXPECT_EQ(platform::CurrentDirectory(), "C:\\Docs");
 }
 
 TEST_F(DrivesTest, ScanMovesUseTheDescriptorStack) {
@@ -167,9 +177,12 @@ TEST_F(DrivesTest, DirectoriesOfVirtualFileSystemsAreRefused) {
     GTEST_SKIP() << "no /proc here";
   }
   UseDrives("C=" + cRoot + ";Z=/;P=/proc");
-  EXPECT_FALSE(platform::ChangeDirectory("Z:\\proc"));
+  // A drive whose root is virtual cannot be selected at all.
   EXPECT_FALSE(platform::ChangeDirectory("P:"));
   EXPECT_EQ(platform::CurrentDirectory(), "C:\\");
+  // The drive is selected, its virtual directory refused.
+  EXPECT_FALSE(platform::ChangeDirectory("Z:\\proc"));
+  EXPECT_EQ(platform::CurrentDirectory(), "Z:\\");
 }
 
 TEST_F(DrivesTest, ExpandPath) {

@@ -31,7 +31,9 @@ constexpr std::string_view Sample =
     "[options]\r\n"
     "OnlyInSecond=yes\r\n"
     "[Tabs]\r\n"
-    "\tkey\t=\tvalue\t\r\n";
+    "\tkey\t=\tvalue\t\r\n"
+    "[Dos]\r\n"
+    "Beep=On\x1A";
 
 TEST(ProfileFileTest, LooksUpAsWindowsDoes) {
   ProfileFile file{std::string(Sample)};
@@ -57,6 +59,7 @@ TEST(ProfileFileTest, LooksUpAsWindowsDoes) {
       {"only the first of duplicate sections is searched", "Options", "OnlyInSecond", std::nullopt},
       {"keys before any section belong to none", "", "stray", std::nullopt},
       {"tabs count as blanks", "Tabs", "key", "value"},
+      {"the Ctrl-Z that ends a DOS file is in no value", "Dos", "Beep", "On"},
       {"a missing section", "Nowhere", "SearchFor", std::nullopt},
       {"a missing key", "Options", "Nothing", std::nullopt},
   };
@@ -64,6 +67,39 @@ TEST(ProfileFileTest, LooksUpAsWindowsDoes) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(file.Value(c.section, c.key), c.expected);
   }
+}
+
+// A command line read as any value loses quotes at both ends; read as a
+// command it keeps double quotes that group words among others.
+TEST(ProfileFileTest, CommandValuesKeepTheQuotesThatGroupWords) {
+  struct Case {
+    const char* label;
+    std::string written;
+    std::optional<std::string> value;
+    std::optional<std::string> command;
+  };
+  const Case cases[] = {
+      {"a value wholly in double quotes", "\"prog ^.txt\"", "prog ^.txt", "prog ^.txt"},
+      {"a value wholly in single quotes", "'prog ^.txt'", "prog ^.txt", "prog ^.txt"},
+      {"blanks outside the quotes", " \t\"prog ^.txt\" ", "prog ^.txt", "prog ^.txt"},
+      {"two quoted words", "\"/opt/my tools/rec\" \"^.md\"", "/opt/my tools/rec\" \"^.md",
+       "\"/opt/my tools/rec\" \"^.md\""},
+      {"three quotes", "\"a\"b\"", "a\"b", "\"a\"b\""},
+      {"a quoted program, the file unquoted", "\"/opt/my tools/rec\" ^.md",
+       "\"/opt/my tools/rec\" ^.md", "\"/opt/my tools/rec\" ^.md"},
+      {"quoted words inside single quotes", "'\"/opt/my tools/rec\" \"^.md\"'",
+       "\"/opt/my tools/rec\" \"^.md\"", "\"/opt/my tools/rec\" \"^.md\""},
+      {"an empty pair", "\"\"", "", ""},
+      {"a lone quote", "\"", "\"", "\""},
+      {"no quotes", "prog ^.txt", "prog ^.txt", "prog ^.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ProfileFile file{"[Extensions]\r\nk=" + c.written + "\r\n"};
+    EXPECT_EQ(file.Value("Extensions", "k"), c.value);
+    EXPECT_EQ(file.CommandValue("Extensions", "k"), c.command);
+  }
+  EXPECT_EQ(ProfileFile("[Extensions]\n").CommandValue("Extensions", "k"), std::nullopt);
 }
 
 TEST(ProfileFileTest, KeyNamesInFileOrderEachOnce) {
@@ -79,13 +115,16 @@ TEST(ProfileFileTest, UpdateChangesOnlyItsLine) {
   ProfileFile file{std::string(Sample)};
   EXPECT_EQ(file.SetValue("OPTIONS", "searchfor", "Contents"), ProfileUpdate::Changed);
   EXPECT_EQ(file.SetValue("Options", "DUP", "third"), ProfileUpdate::Changed);
+  EXPECT_EQ(file.SetValue("Dos", "Beep", "Off"), ProfileUpdate::Changed);
   std::string expected(Sample);
   // The file's spelling of the key and its spacing before the value stay.
   expected.replace(expected.find("  SearchFor = Name  "), 20, "  SearchFor =Contents");
   expected.replace(expected.find("Dup=first"), 9, "Dup=third");
+  expected.replace(expected.find("Beep=On"), 7, "Beep=Off");
   EXPECT_EQ(file.Serialise(), expected);
   EXPECT_EQ(file.Value("Options", "dup"), "third");
   EXPECT_EQ(file.SetValue("Options", "Dup", "third"), ProfileUpdate::Unchanged);
+  EXPECT_EQ(file.SetValue("Dos", "Beep", "Off"), ProfileUpdate::Unchanged);
 }
 
 TEST(ProfileFileTest, NewKeysAndSectionsArePlaced) {
@@ -114,6 +153,11 @@ TEST(ProfileFileTest, NewKeysAndSectionsArePlaced) {
       {"CRLF files get CRLF lines", "[A]\r\na=1\r\n", "B", "b", "[A]\r\na=1\r\n\r\n[B]\r\nb=3\r\n"},
       {"a file of mixed endings gives new lines the ending of its first", "[A]\r\na=1\r\n; added\n",
        "A", "b", "[A]\r\na=1\r\nb=3\r\n; added\n"},
+      {"the Ctrl-Z ending a DOS file stays at its end", "[A]\r\na=1\x1A", "A", "b",
+       "[A]\r\na=1\r\nb=3\r\n\x1A"},
+      {"also below a new section, however many", "[A]\r\na=1\r\n\x1A\x1A", "B", "b",
+       "[A]\r\na=1\r\n\r\n[B]\r\nb=3\r\n\x1A\x1A"},
+      {"a file of Ctrl-Z alone", "\x1A", "A", "k", "[A]\nk=3\n\x1A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -142,6 +186,8 @@ TEST(ProfileFileTest, ValuesReadBackExactly) {
       "[not a section]",
       std::string(255, 'x'),
       "caf\xC3\xA9",
+      "ends in Ctrl-Z\x1A",
+      "\x1A",
   };
   for (const std::string& value : values) {
     SCOPED_TRACE(value);
@@ -152,6 +198,10 @@ TEST(ProfileFileTest, ValuesReadBackExactly) {
     ProfileFile reread{file.Serialise()};
     EXPECT_EQ(reread.Value("S", "k"), value);
     EXPECT_EQ(reread.Value("S", "new"), value);
+    // Also on a last line without a line end.
+    ProfileFile last{"[S]\nk=old"};
+    ASSERT_NE(last.SetValue("S", "k", value), ProfileUpdate::Refused);
+    EXPECT_EQ(ProfileFile(last.Serialise()).Value("S", "k"), value);
   }
 }
 

@@ -86,7 +86,12 @@ class ShellTest : public testing::Test {
                     "notdir=" +
                     root_ +
                     "/bin/not-executable/program ^.notdir\n"
-                    "blank=\n");
+                    "blank=\n"
+                    "whole=\"" +
+                    recorder_ +
+                    " --whole ^.whole\"\n"
+                    "single='" +
+                    recorder_ + " --single ^.single'\n");
     ResetDrives();
     ResetProfiles();
   }
@@ -139,8 +144,8 @@ class ShellTest : public testing::Test {
 
 TEST_F(ShellTest, OpensAFileWithTheProgramOfItsExtension) {
   std::string docs = temp_.MakeDirectory("docs");
-  for (const char* name :
-       {"note.txt", "Mixed.TXT", "data.rec", "plain.app", "found.path", "drive.dos"}) {
+  for (const char* name : {"note.txt", "Mixed.TXT", "data.rec", "plain.app", "found.path",
+                           "drive.dos", "all.whole", "all.single"}) {
     temp_.Write(std::string("docs/") + name, "x");
   }
   struct Case {
@@ -154,6 +159,8 @@ TEST_F(ShellTest, OpensAFileWithTheProgramOfItsExtension) {
       {"C:\\docs\\plain.app", {"--given", docs + "/plain.app"}},
       {"C:\\docs\\found.path", {docs + "/found.path"}},
       {"C:\\docs\\drive.dos", {docs + "/drive.dos"}},
+      {"C:\\docs\\all.whole", {"--whole", docs + "/all.whole"}},
+      {"C:\\docs\\all.single", {"--single", docs + "/all.single"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
