@@ -6,16 +6,21 @@
 // never open, hold descriptors without bound, or report a file that a tree
 // changing under them never held.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -267,6 +272,60 @@ bool RunsHere(const char* filter, const char* marker) {
   }
   EXPECT_TRUE(child->passed) << child->output;
   return false;
+}
+
+// Runs this test program again with `assignment` ("NAME=value") in its
+// environment, limited to the tests `filter` names, as "nobody" when this
+// runs as root (a process limit binds only an ordinary user). A process of
+// its own: a forked child would share the window system's state.
+ChildRun RunChild(const std::string& filter, const std::string& assignment) {
+  char self[4096] = {};
+  ChildRun run;
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+    run.output = "no /proc/self/exe";
+    return run;
+  }
+  const std::string asNobody =
+      geteuid() == 0 && std::system("setpriv --version >/dev/null 2>&1") == 0
+          ? "setpriv --reuid=nobody --regid=nogroup --clear-groups "
+          : "";
+  const std::string command = "env '" + assignment + "' " + asNobody + "'" + self +
+                              "' '--gtest_filter=" + filter + "' 2>&1";
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) {
+    return run;
+  }
+  char chunk[512];
+  while (std::size_t count = std::fread(chunk, 1, sizeof chunk, child)) {
+    run.output.append(chunk, count);
+  }
+  const int status = pclose(child);
+  run.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+               run.output.find("[  PASSED  ] 1 test.") != std::string::npos;
+  return run;
+}
+
+// The entries of a directory of /proc/self ("fd", "task").
+int CountIn(const char* directory) {
+  int entries = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator(directory, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    ++entries;
+  }
+  return entries;
+}
+
+// The kilobytes of address space the process has mapped now.
+long MappedKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmSize:")) {
+      return std::stol(line.substr(7));
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -612,4 +671,263 @@ TEST(LookAheadThreads, DefaultsToTheProcessorsTheProcessMayRunOn) {
   const int threads = platform::LookAheadThreads();
   ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
   EXPECT_EQ(threads, 2);
+}
+
+// With few descriptors, few threads or little address space, set before the
+// Finds, every thread count shows what one thread shows under the same
+// limit, and that is what the tree holds: the look-ahead keeps within the
+// open-files limit and gives back what it holds when the scan runs short, a
+// worker that cannot be started or get memory leaves its work to the scan,
+// and nothing ends the program. Each limit in a child process of its own.
+TEST(ParallelFind, UnderLoweredLimitsShowsWhatOneThreadShows) {
+  if (const char* limit = std::getenv("SEEKPAD_LIMIT_CHILD")) {
+    Watchdog watchdog(240);
+    SearchSession session;
+    // Deep and wide enough that the workers would hold hundreds of
+    // directories: 3 levels of 8, 10 files each, a few hits among them.
+    for (int a = 0; a < 8; ++a) {
+      for (int b = 0; b < 8; ++b) {
+        for (int c = 0; c < 8; ++c) {
+          const std::string directory =
+              "t/a" + std::to_string(a) + "/b" + std::to_string(b) + "/c" + std::to_string(c);
+          for (int f = 0; f < 10; ++f) {
+            const bool hit = (a * 64 + b * 8 + c + f) % 37 == 0;
+            session.tree.Write(directory + "/f" + std::to_string(f) + ".txt",
+                               std::string(f * 700, '.') + (hit ? Needle : "x"));
+          }
+        }
+      }
+    }
+    ASSERT_NE(session.Start(), nullptr);
+    session.Tick("TXT");
+    const std::string kind(limit, std::strchr(limit, '=') - limit);
+    const long value = std::atol(std::strchr(limit, '=') + 1);
+    rlimit lowered{};
+    if (kind == "nofile") {
+      lowered = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    } else if (kind == "nproc") {
+      // Room for a few threads more than the process runs now.
+      lowered = {static_cast<rlim_t>(CountIn("/proc/self/task") + value),
+                 static_cast<rlim_t>(CountIn("/proc/self/task") + value)};
+      ASSERT_EQ(setrlimit(RLIMIT_NPROC, &lowered), 0);
+    } else {
+      // Kilobytes of address space beyond what is mapped now.
+      const rlim_t bytes = static_cast<rlim_t>(MappedKilobytes() + value) * 1024;
+      lowered = {bytes, bytes};
+      ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+    }
+    struct Search {
+      Mode mode;
+      std::string text;
+    };
+    for (const Search& search : {Search{Mode::Contents, Needle}, Search{Mode::Names, "f3"}}) {
+      SCOPED_TRACE(search.text);
+      Paths expected;
+      Expected(session.tree / "t", "D:\\t", search.mode, search.text, &expected);
+      expected.resize(std::min<std::size_t>(expected.size(), MaxFound));
+      const Observed reference = FindWith(session, 1, search.text, "D:\\t", search.mode);
+      EXPECT_EQ(reference.entries, expected);
+      for (const int threads : {2, 16, 64}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        for (int round = 0; round < 2; ++round) {
+          EXPECT_EQ(FindWith(session, threads, search.text, "D:\\t", search.mode), reference);
+        }
+      }
+    }
+    return;
+  }
+  struct Row {
+    const char* limit;
+    bool needsRoot;  // A process limit binds only an ordinary user.
+  };
+  const Row rows[] = {{"nofile=32", false},  {"nofile=64", false},   {"nofile=128", false},
+                      {"nofile=256", false}, {"nofile=1024", false}, {"nproc=2", true},
+                      {"as=16000", false},   {"as=60000", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.limit);
+    if (row.needsRoot && geteuid() != 0) {
+      continue;
+    }
+    const ChildRun child = RunChild("ParallelFind.UnderLoweredLimitsShowsWhatOneThreadShows",
+                                    std::string("SEEKPAD_LIMIT_CHILD=") + row.limit);
+    EXPECT_TRUE(child.passed) << child.output.substr(0, 4000);
+  }
+}
+
+namespace {
+
+// What the read hook below does to each file, by inode: files it delays a
+// little, and files whose reads stall until `released` (or ten seconds).
+struct Stalls {
+  std::set<ino_t> delayed;
+  std::set<ino_t> stalled;
+  std::atomic<bool> released = false;
+  std::atomic<int> stalling = 0;  // Reads stalled now.
+};
+Stalls* stalls = nullptr;
+
+void StallingRead(int fd) {
+  struct stat status;
+  if (stalls == nullptr || fstat(fd, &status) != 0) {
+    return;
+  }
+  if (stalls->delayed.count(status.st_ino) != 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } else if (stalls->stalled.count(status.st_ino) != 0) {
+    ++stalls->stalling;
+    for (int wait = 0; wait < 1000 && !stalls->released; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    --stalls->stalling;
+  }
+}
+
+}  // namespace
+
+// The Find ends when the scan ends: files past the cap that a worker is
+// stuck reading (a hung mount, say) are not waited for. The hits just
+// before the cap are slowed down, so that the workers have opened files
+// past it by the time it is reached; those stall for ten seconds, or until
+// the test lets them go: a Find that waited for them would end after them.
+TEST(ParallelFind, EndsWithoutWaitingForAStalledFilePastTheCap) {
+  Watchdog watchdog(120);
+  SearchSession session;
+  for (int i = 0; i < 320; ++i) {
+    session.tree.Write("s/m" + std::to_string(i) + ".txt", std::string("x ") + Needle);
+  }
+  Stalls table;
+  const std::vector<std::string> order = HostListing(session.tree / "s");
+  ASSERT_EQ(order.size(), 320u);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    struct stat status;
+    ASSERT_EQ(stat((session.tree / "s").append("/" + order[i]).c_str(), &status), 0);
+    if (i >= static_cast<std::size_t>(MaxFound) - 16 && i < static_cast<std::size_t>(MaxFound)) {
+      table.delayed.insert(status.st_ino);
+    } else if (i >= static_cast<std::size_t>(MaxFound)) {
+      table.stalled.insert(status.st_ino);
+    }
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  stalls = &table;
+  platform::WorkerReadHook = &StallingRead;
+  const Observed observed = FindWith(session, 16, Needle, "D:\\s", Mode::Contents);
+  const int stallingAtTheEnd = table.stalling;
+  // The workers that stalled end now, before the table goes.
+  table.released = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  platform::WorkerReadHook = nullptr;
+  EXPECT_EQ(observed.caption, "256 (Max) Files Found");
+  EXPECT_GT(stallingAtTheEnd, 0) << "the Find waited for the workers, or none was past the cap";
+}
+
+// A FIFO put in place of a listed regular file between the listing and the
+// opening is never opened, by the scan or a worker: its writer, blocked
+// until a reader comes, stays blocked. A thread swaps the name between a
+// regular file and the FIFO (both hard links kept outside the tree) while
+// the Finds run; the writer waits on the FIFO by its own name.
+TEST(ParallelFind, NeverOpensAFifoSwappedInForAListedFile) {
+  Watchdog watchdog(120);
+  SearchSession session;
+  for (int i = 0; i < 8; ++i) {
+    session.tree.Write("r/f" + std::to_string(i) + ".txt", std::string(i * 3000, '.') + Needle);
+  }
+  session.tree.Write("stage/regular", Needle);
+  const std::string stage = session.tree / "stage";
+  const std::string fifo = stage + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string swapped = session.tree / "r/swap.txt";
+  ASSERT_EQ(link((stage + "/regular").c_str(), swapped.c_str()), 0);
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+
+  std::atomic<bool> done = false;
+  std::atomic<bool> swapping = true;
+  std::atomic<int> wakeUps = 0;
+  std::thread writer([&] {
+    while (!done) {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        if (!done) {
+          ++wakeUps;
+        }
+        close(fd);
+      }
+    }
+  });
+  std::thread swapper([&] {
+    const std::string staged = stage + "/next";
+    for (bool toFifo = true; swapping; toFifo = !toFifo) {
+      unlink(staged.c_str());
+      if (link((stage + (toFifo ? "/fifo" : "/regular")).c_str(), staged.c_str()) == 0) {
+        rename(staged.c_str(), swapped.c_str());
+      }
+    }
+  });
+  for (const int threads : {1, 16}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const ScopedEnvironment environment("SEEKPAD_THREADS", std::to_string(threads));
+    for (int round = 0; round < 100; ++round) {
+      const FindOutcome found = session.Find(Needle, "D:\\r", Mode::Contents);
+      ASSERT_NE(found.results, nullptr);
+      driver::Click(*found.results, ResultsCancelId);
+    }
+    EXPECT_EQ(wakeUps.load(), 0);
+  }
+  swapping = false;
+  swapper.join();
+  // A reader of its own ends the writer's wait, and is seen: the count works.
+  const int seenBefore = wakeUps;
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  for (int wait = 0; wait < 500 && wakeUps == seenBefore; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GT(wakeUps.load(), seenBefore);
+  done = true;
+  const int last = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  close(reader);
+  close(last);
+}
+
+namespace {
+
+// The file the read hook below makes grow, by inode, once.
+std::atomic<ino_t> growingInode = 0;
+std::string growingPath;
+std::atomic<int> grown = 0;
+
+void GrowingRead(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) == 0 && status.st_ino == growingInode && grown.fetch_add(1) == 0) {
+    std::ofstream(growingPath, std::ios::app) << Needle;
+  }
+}
+
+}  // namespace
+
+// A worker reads a file only up to the size it had when it was opened, as
+// the scan's file reader does: a file that grows the text just after the
+// opening answers the same with workers as the scan alone would.
+TEST(ParallelFind, AWorkerReadsNoFurtherThanTheSizeAtOpening) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  for (int i = 0; i < 40; ++i) {
+    session.tree.Write("g/f" + std::to_string(i) + ".txt", std::string(2000, '.'));
+  }
+  session.tree.Write("g/grow.txt", std::string(3000, '.'));
+  growingPath = session.tree / "g/grow.txt";
+  struct stat status;
+  ASSERT_EQ(stat(growingPath.c_str(), &status), 0);
+  growingInode = status.st_ino;
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  platform::WorkerReadHook = &GrowingRead;
+  const Observed observed = FindWith(session, 16, Needle, "D:\\g", Mode::Contents);
+  platform::WorkerReadHook = nullptr;
+  ASSERT_GT(grown.load(), 0) << "no worker read the file";
+  EXPECT_TRUE(observed.entries.empty()) << Describe(observed);
+  EXPECT_EQ(observed.boxes.size(), 1u);
 }

@@ -111,7 +111,7 @@ bool Deliver(FindRecord& record, std::string_view name, unsigned attributes) {
 // it delivered: a directory for the scan's one-name descent, a regular file
 // for the file reader's first look, an entry of the helper's listing.
 void MoveCursor(const DirectoryStream& stream, std::string_view name, unsigned attributes,
-                unsigned char type, std::size_t preparedIndex) {
+                std::size_t preparedIndex) {
   if (stream.directoryId == 0) {
     return;
   }
@@ -119,7 +119,6 @@ void MoveCursor(const DirectoryStream& stream, std::string_view name, unsigned a
   cursor.directoryId = stream.directoryId;
   cursor.name.assign(name);
   cursor.attributes = attributes;
-  cursor.type = type;
   cursor.preparedIndex = preparedIndex;
 }
 
@@ -228,6 +227,11 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
     }
   } else {
     UniqueFd opened = OpenDirectory(pattern.substr(0, nameStart), &dosPathLength);
+    // Short of descriptors or memory the helper gives back what it holds.
+    if (ScanHelper* helper = TheScanHelper();
+        !opened.IsOpen() && LacksRoom(errno) && helper != nullptr && helper->GiveBack()) {
+      opened = OpenDirectory(pattern.substr(0, nameStart), &dosPathLength);
+    }
     if (!opened.IsOpen() || mounts.IsVirtualDirectory(opened.Get(), &device, &inode)) {
       return ENOENT;
     }
@@ -266,7 +270,7 @@ int FindNext(FindRecord& record) {
       const PreparedListing::Entry& entry = prepared->entries[index];
       const std::string_view name = prepared->Name(entry);
       if (Deliver(record, name, entry.attributes)) {
-        MoveCursor(stream, name, entry.attributes, entry.type, index);
+        MoveCursor(stream, name, entry.attributes, index);
         return 0;
       }
     }
@@ -288,7 +292,7 @@ int FindNext(FindRecord& record) {
       continue;
     }
     if (Deliver(record, name, attributes)) {
-      MoveCursor(stream, name, attributes, entry.type, ScanCursor::NotPrepared);
+      MoveCursor(stream, name, attributes, ScanCursor::NotPrepared);
       return 0;
     }
   }

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,7 +24,6 @@ struct PreparedListing {
     std::uint32_t nameOffset = 0;  // Into names, where the name is NUL-terminated.
     std::uint32_t nameLength = 0;
     unsigned attributes = 0;
-    unsigned char type = 0;  // DT_* as listed.
   };
   std::vector<Entry> entries;
   std::string names;
@@ -55,7 +55,6 @@ struct ScanCursor {
   std::uint64_t directoryId = 0;  // Of the directory listed; 0: the cursor is nowhere.
   std::string name;
   unsigned attributes = 0;
-  unsigned char type = 0;                   // DT_* as listed.
   std::size_t preparedIndex = NotPrepared;  // Of the entry in a helper's listing.
 
   // Whether the cursor stands on `name` of the directory `id`.
@@ -63,6 +62,10 @@ struct ScanCursor {
     return directoryId != 0 && directoryId == id && name == entryName;
   }
 };
+
+// Whether an opening failed for lack of descriptors or memory, which the
+// helper may be holding: then it gives back and the opening is tried again.
+inline bool LacksRoom(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
 
 // Every member is called on the GUI thread, by the scan's own steps.
 class ScanHelper {
@@ -84,6 +87,11 @@ class ScanHelper {
   virtual PreparedAnswer TakeAnswer(const ScanCursor& cursor, std::string_view key) = 0;
   // The scan found by itself that a file holds the text.
   virtual void NoteHit() = 0;
+  // An opening of the scan failed for lack of descriptors or memory: lets
+  // go of everything it holds that the scan is not in, and prepares nothing
+  // more, so that the scan can try again. False when it held nothing more:
+  // the failure is then the scan's own.
+  virtual bool GiveBack() = 0;
 };
 
 }  // namespace platform
