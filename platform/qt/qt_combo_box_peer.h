@@ -18,6 +18,8 @@ class QtComboBoxPeer : public QtControlPeer {
   QtComboBoxPeer(QtControlHost& window, const ControlDefinition& definition, QWidget* parent);
   ~QtComboBoxPeer() override;
 
+  bool HasEditField() const override { return field_ != nullptr; }
+
   // WindowPeer: the text is the edit field's.
   void SetText(std::string_view text) override;
   std::string GetText() const override;
