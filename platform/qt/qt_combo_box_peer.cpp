@@ -41,7 +41,19 @@ QtComboBoxPeer::QtComboBoxPeer(QtControlHost& window, const ControlDefinition& d
     if (isProgramChange_) {
       return;
     }
+    isSelectionCleared_ = false;
     if (index >= 0 && field_ != nullptr) {
+      field_->TakeShownAs(FromBytes(combo_->itemData(index, ItemBytesRole).toByteArray()));
+    }
+    Notify(CBN_SELCHANGE);
+  });
+  // The entry the user typed over, chosen again, is a choice like any other.
+  connect(combo_, &QComboBox::activated, this, [this](int index) {
+    if (isProgramChange_ || !isSelectionCleared_ || index < 0) {
+      return;
+    }
+    isSelectionCleared_ = false;
+    if (field_ != nullptr) {
       field_->TakeShownAs(FromBytes(combo_->itemData(index, ItemBytesRole).toByteArray()));
     }
     Notify(CBN_SELCHANGE);
@@ -50,6 +62,10 @@ QtComboBoxPeer::QtComboBoxPeer(QtControlHost& window, const ControlDefinition& d
   // What the user puts in the field may arrive at the field itself.
   if (field_ != nullptr) {
     WatchWidget(combo_->lineEdit());
+    // Typing in the field leaves no entry of the list selected. The box keeps
+    // its current entry, which would empty the field if it were cleared.
+    connect(combo_->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { isSelectionCleared_ = combo_->currentIndex() >= 0; });
   }
 }
 
@@ -137,11 +153,14 @@ std::optional<std::string> QtComboBoxPeer::GetString(int index) const {
   return FromBytes(combo_->itemData(index, ItemBytesRole).toByteArray());
 }
 
-int QtComboBoxPeer::GetSelIndex() const { return combo_->currentIndex(); }
+int QtComboBoxPeer::GetSelIndex() const {
+  return isSelectionCleared_ ? CB_ERR : combo_->currentIndex();
+}
 
 int QtComboBoxPeer::SetSelIndex(int index) {
   const bool isValid = index >= 0 && index < GetCount();
   isProgramChange_ = true;
+  isSelectionCleared_ = false;
   if (isValid) {
     combo_->setCurrentIndex(index);
     std::string bytes = *GetString(index);

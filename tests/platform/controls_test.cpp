@@ -312,6 +312,52 @@ TEST_F(ControlsTest, ComboBoxListAndEditField) {
   EXPECT_EQ(combo_->GetCount(), 1);
 }
 
+TEST_F(ControlsTest, AUserCannotEmptyAListOfOneSelection) {
+  Make();
+  for (const char* entry : {"alpha", "bravo"}) {
+    list_->AddString(entry);
+  }
+  struct Row {
+    const char* label;
+    int clicked;
+    driver::HeldKeys held;
+    int selected;
+  };
+  const Row rows[] = {
+      {"a click selects", 0, driver::HeldKeys::None, 0},
+      {"Control with a click on the selected entry keeps it", 0, driver::HeldKeys::Control, 0},
+      {"Control with a click on another entry selects that one", 1, driver::HeldKeys::Control, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    driver::ClickListEntry(*window_, History, row.clicked, row.held);
+    driver::ProcessEvents();
+    EXPECT_EQ(list_->GetSelIndex(), row.selected);
+    EXPECT_EQ(driver::SelectedIndex(*window_, History), row.selected);
+  }
+}
+
+TEST_F(ControlsTest, TypingInAComboBoxFieldLeavesNoEntryOfItsListSelected) {
+  Make();
+  for (const char* entry : {"C:\\", "D:\\DOCS", "E:\\"}) {
+    combo_->InsertString(entry, -1);
+  }
+  EXPECT_EQ(combo_->SetSelIndex(1), 1);
+  driver::Type(*window_, Combo, "X");
+  EXPECT_EQ(combo_->GetSelIndex(), -1);
+  EXPECT_NE(combo_->GetText().find('X'), std::string::npos) << combo_->GetText();
+  // Choosing from the list again selects an entry and puts it in the field.
+  driver::PressKey(*window_, platform::Key::Down);
+  const int chosen = combo_->GetSelIndex();
+  ASSERT_GE(chosen, 0);
+  EXPECT_EQ(combo_->GetText(), combo_->GetString(chosen));
+  // So does the program.
+  driver::Type(*window_, Combo, "Y");
+  EXPECT_EQ(combo_->SetSelIndex(0), 0);
+  EXPECT_EQ(combo_->GetSelIndex(), 0);
+  EXPECT_EQ(combo_->GetText(), "C:\\");
+}
+
 TEST_F(ControlsTest, CheckStatesFollowClicksAndTheProgram) {
   Make();
   // Setting one radio button leaves the others as they are.
