@@ -131,7 +131,9 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
     origin += owner->Widget()->geometry().topLeft();
   }
   widget_->setFixedSize(rect.width, rect.height);
-  widget_->move(origin);
+  // The template places the client area; the frame grows around it (move()
+  // would place the frame's corner there).
+  widget_->setGeometry(QRect(origin, QSize(rect.width, rect.height)));
 
   // Dialog windows paint the window colour behind their controls.
   QPalette palette = widget_->palette();

@@ -281,6 +281,13 @@ void PressKey(WindowObject& window, Key key) {
     case Key::Space:
       SendKey(target, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
       break;
+    case Key::AltF:
+      // The X server's keyboard gives Alt+F the text of F.
+      SendKey(target, Qt::Key_F, Qt::AltModifier, QStringLiteral("f"));
+      break;
+    case Key::AltF4:
+      SendKey(target, Qt::Key_F4, Qt::AltModifier, QString());
+      break;
   }
 }
 

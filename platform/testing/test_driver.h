@@ -15,7 +15,7 @@ namespace platform {
 
 class WindowObject;
 
-enum class Key { Enter, Escape, Tab, BackTab, Up, Down, Left, Right, Space };
+enum class Key { Enter, Escape, Tab, BackTab, Up, Down, Left, Right, Space, AltF, AltF4 };
 
 namespace TestDriver {
 

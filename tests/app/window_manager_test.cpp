@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/control_ids.h"
@@ -359,6 +360,33 @@ TEST(WindowManager, AMinimisedResultsWindowComesBackWithTheMainWindowWhichStaysA
         << Property(0, "_NET_ACTIVE_WINDOW") << " main " << Hex(main);
     EXPECT_TRUE(AllAbove(results, main)) << Property(0, "_NET_CLIENT_LIST_STACKING");
   }
+}
+
+// Where a window's client area stands on the screen, as xwininfo reports it.
+std::pair<int, int> ClientPosition(unsigned long window) {
+  const std::string info = Shell("xwininfo -id " + Hex(window));
+  auto read = [&info](const std::string& label) {
+    const auto at = info.find(label);
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + label.size()));
+  };
+  return {read("Absolute upper-left X:"), read("Absolute upper-left Y:")};
+}
+
+TEST(WindowManager, TheTemplatePlacesTheClientAreaAndTheFrameGrowsAroundIt) {
+  if (!IsRunAgainOnXvfb(Marker)) {
+    return RunAgainUnderOpenbox();
+  }
+  ProgramFixture program;
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  const unsigned long main = driver::NativeWindowId(*window);
+  ASSERT_TRUE(WaitFor([&] { return IsViewable(main); }));
+  const platform::DialogTemplate* dialog = platform::ProgramResources()->FindDialog("MAIN");
+  ASSERT_NE(dialog, nullptr);
+  const std::pair<int, int> expected = {platform::DialogUnitsToPixels(dialog->x),
+                                        platform::DialogUnitsToPixels(dialog->y)};
+  EXPECT_TRUE(WaitFor([&] { return ClientPosition(main) == expected; }))
+      << ClientPosition(main).first << "," << ClientPosition(main).second;
 }
 
 // Without a window manager nothing but the program gives a window the

@@ -2,8 +2,11 @@
 // bytes and in the visible width, list and combo-box operations, check
 // states, and control types that replace the focus and cursor processing.
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <array>
 
+#include "platform/qt/qt_window_peer.h"
 #include "tests/platform/window_fixture.h"
 
 namespace windowtest {
@@ -356,6 +359,24 @@ TEST_F(ControlsTest, TypingInAComboBoxFieldLeavesNoEntryOfItsListSelected) {
   EXPECT_EQ(combo_->SetSelIndex(0), 0);
   EXPECT_EQ(combo_->GetSelIndex(), 0);
   EXPECT_EQ(combo_->GetText(), "C:\\");
+}
+
+TEST_F(ControlsTest, ADroppedListKeepsTheTemplatesHeightWhateverItsEntries) {
+  Make();
+  combo_->InsertString("C:\\", -1);
+  combo_->InsertString("D:\\", -1);
+  auto* peer = dynamic_cast<platform::QtWindowPeer*>(window_->Peer());
+  ASSERT_NE(peer, nullptr);
+  auto* combo = qobject_cast<QComboBox*>(peer->ControlWithId(Combo)->Widget());
+  ASSERT_NE(combo, nullptr);
+  // The template's height (40 units) is the box's with its list dropped.
+  const int dropped = platform::DialogUnitsToPixels(40);
+  combo->showPopup();
+  driver::ProcessEvents();
+  QWidget* popup = combo->view()->window();
+  ASSERT_NE(popup, combo->window());
+  EXPECT_EQ(popup->height(), dropped - combo->height());
+  combo->hidePopup();
 }
 
 TEST_F(ControlsTest, CheckStatesFollowClicksAndTheProgram) {
