@@ -134,9 +134,13 @@ bool ChangeDirectory(std::string_view path) {
   if (!EnsureOpen(letter)) {
     return false;
   }
+  // A drive that can be selected is, before its directory is changed: a
+  // failure there leaves that drive current, with its directory as it was.
+  if (DriveLetterOf(path) != 0) {
+    state.current = letter;
+  }
   DirectoryStack& directories = DirectoriesOf(letter);
   if (rest.empty()) {
-    state.current = letter;
     return true;
   }
 

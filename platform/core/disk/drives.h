@@ -16,9 +16,10 @@
 namespace platform {
 
 // Makes a path the current drive and directory. Empty: no change, true. A
-// letter and a colon first select that drive (false when unmapped); the drive
-// alone keeps its current directory; otherwise the directory changes,
-// relative or absolute, with `\` or `/`. False changes nothing.
+// letter and a colon first select that drive (false when unmapped, changing
+// nothing); the drive alone keeps its current directory; otherwise the
+// directory changes, relative or absolute, with `\` or `/`. A failed change
+// of the directory leaves it as it was, on the drive selected.
 bool ChangeDirectory(std::string_view path);
 // Notes that a listing of the current directory (by its identity) delivered
 // this name as a directory: entering it by one name is then the scan's

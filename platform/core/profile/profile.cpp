@@ -2,6 +2,7 @@
 
 #include "platform/core/profile/profile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -173,7 +174,15 @@ int GetPrivateProfileString(std::string_view section, std::optional<std::string_
 
 std::optional<std::string> ProfileValue(std::string_view section, std::string_view key) {
   const ProfileFile* file = FileNamed(WinIniName);
-  return file != nullptr ? file->WrittenValue(section, key) : std::nullopt;
+  std::optional<std::string> value =
+      file != nullptr ? file->WrittenValue(section, key) : std::nullopt;
+  // A value wholly in double quotes, and holding no others, loses them as
+  // Windows' profile reading strips them; quoted words beside others stay.
+  if (value && value->size() >= 2 && value->front() == '"' && value->back() == '"' &&
+      std::count(value->begin(), value->end(), '"') == 2) {
+    *value = value->substr(1, value->size() - 2);
+  }
+  return value;
 }
 
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {

@@ -20,8 +20,9 @@ int GetPrivateProfileString(std::string_view section, std::optional<std::string_
                             std::string_view defaultValue, std::span<char> buffer,
                             std::string_view fileName);
 // The whole value of a WIN.INI key as it is written (no buffer limit, quotes
-// kept: they group an association's words), or nullopt when the section or
-// key is missing; the shell's association lookup.
+// kept: they group an association's words, but a value wholly in one pair of
+// double quotes loses that pair), or nullopt when the section or key is
+// missing; the shell's association lookup.
 std::optional<std::string> ProfileValue(std::string_view section, std::string_view key);
 // Creates the section and key as needed and replaces the value in memory at
 // once; the file follows at the next FlushProfiles. False when refused (a

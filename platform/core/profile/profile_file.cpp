@@ -119,6 +119,11 @@ bool NameEqual::operator()(std::string_view a, std::string_view b) const {
 ProfileFile::ProfileFile(std::string text) : original_(std::move(text)) {
   sections_.emplace_back();
   std::string_view rest = original_;
+  // A file copied from DOS may end with its end-of-file mark, Control-Z: it
+  // belongs to no line (and a rewrite leaves it out).
+  if (!rest.empty() && rest.back() == '\x1a') {
+    rest.remove_suffix(1);
+  }
   bool endSeen = false;
   bool shadowed = false;  // Inside a repeated section.
   while (!rest.empty()) {

@@ -91,11 +91,11 @@ TEST_F(DrivesTest, ChangeDirectoryOutcomes) {
        false,
        "C:\\Docs\\Letters"},
       {"a file is no directory", {"C:\\Docs"}, "C:\\Docs\\file.txt", false, "C:\\Docs"},
-      {"failing on another drive keeps drive and directory",
+      {"failing on another drive selects the drive first and keeps its directory",
        {"D:\\Work", "C:\\Docs"},
        "D:\\Missing",
        false,
-       "C:\\Docs"},
+       "D:\\Work"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -168,8 +168,10 @@ TEST_F(DrivesTest, DirectoriesOfVirtualFileSystemsAreRefused) {
   }
   UseDrives("C=" + cRoot + ";Z=/;P=/proc");
   EXPECT_FALSE(platform::ChangeDirectory("Z:\\proc"));
+  // The drive was selected before its directory failed; P: is not selected at all.
+  EXPECT_EQ(platform::CurrentDirectory(), "Z:\\");
   EXPECT_FALSE(platform::ChangeDirectory("P:"));
-  EXPECT_EQ(platform::CurrentDirectory(), "C:\\");
+  EXPECT_EQ(platform::CurrentDirectory(), "Z:\\");
 }
 
 TEST_F(DrivesTest, ExpandPath) {

@@ -165,6 +165,36 @@ TEST_F(ProfileTest, DefaultWinIniOffersCommonExtensions) {
   EXPECT_EQ(txt, "xdg-open ^.txt");
 }
 
+TEST_F(ProfileTest, FilesWrittenForWindowsReadAsThere) {
+  // An association wholly in one pair of double quotes loses them; quoted
+  // words beside others keep theirs, to group the words.
+  temp_.Write("win/WIN.INI",
+              "[Extensions]\ntxt=\"prog ^.txt\"\nmd=\"/opt/my tools/rec\" \"^.md\"\n"
+              "log=\"a \"b\" c\"\nini='single ^.ini'\n");
+  struct Row {
+    const char* key;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"txt", "prog ^.txt"},
+      {"md", "\"/opt/my tools/rec\" \"^.md\""},
+      {"log", "\"a \"b\" c\""},
+      {"ini", "'single ^.ini'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    EXPECT_EQ(ProfileValue("Extensions", row.key), row.expected);
+  }
+
+  // A file copied from DOS ends with Control-Z, which is part of no value.
+  WriteSettings("[Options]\r\nBeep=On\x1a");
+  EXPECT_EQ(Get("Options", "Beep"), "On");
+  ASSERT_TRUE(Put("Options", "Beep", "Off"));
+  FlushProfiles();
+  ResetProfiles();
+  EXPECT_EQ(Get("Options", "Beep"), "Off");
+}
+
 TEST_F(ProfileTest, AnExistingWinIniIsKeptWhateverItsCase) {
   std::string own = temp_.Write("win/win.ini", "[Extensions]\nfoo=bar\n");
   EXPECT_EQ(KeyList(16).first.substr(0, 5), "foo\0\0"s);
