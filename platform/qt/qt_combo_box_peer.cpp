@@ -2,6 +2,7 @@
 
 #include "platform/qt/qt_combo_box_peer.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <algorithm>
@@ -13,12 +14,41 @@ namespace {
 
 constexpr std::uint32_t ComboTypeMask = 0x03;
 
+// A combo box whose dropped list is as high as its template says, whatever
+// the number of entries (Qt shrinks it to them).
+class TemplateHeightComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  void SetListHeight(int height) { listHeight_ = height; }
+
+  void showPopup() override {
+    QComboBox::showPopup();
+    QWidget* popup = view()->window();
+    if (popup == window() || listHeight_ <= 0) {
+      return;
+    }
+    QRect shown = popup->geometry();
+    // Dropped above the box for want of room below, it keeps its bottom edge.
+    const bool isAbove = shown.top() < mapToGlobal(QPoint(0, height())).y() - 1;
+    if (isAbove) {
+      shown.setTop(shown.bottom() + 1 - listHeight_);
+    } else {
+      shown.setHeight(listHeight_);
+    }
+    popup->setGeometry(shown);
+  }
+
+ private:
+  int listHeight_ = 0;
+};
+
 }  // namespace
 
 QtComboBoxPeer::QtComboBoxPeer(QtControlHost& window, const ControlDefinition& definition,
                                QWidget* parent)
     : QtControlPeer(window, definition, Type::ComboBox) {
-  combo_ = new QComboBox(parent);
+  auto* combo = new TemplateHeightComboBox(parent);
+  combo_ = combo;
   combo_->setEditable((definition.style & ComboTypeMask) != CBS_DROPDOWNLIST);
   combo_->setInsertPolicy(QComboBox::NoInsert);
   combo_->setDuplicatesEnabled(true);
@@ -37,11 +67,24 @@ QtComboBoxPeer::QtComboBoxPeer(QtControlHost& window, const ControlDefinition& d
   combo_->setGeometry(rect.x, rect.y, rect.width, closedHeight);
   const int itemHeight = std::max(1, combo_->fontMetrics().height() + 2);
   combo_->setMaxVisibleItems(std::max(1, (rect.height - closedHeight) / itemHeight));
+  combo->SetListHeight(rect.height - closedHeight);
   connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (isProgramChange_) {
       return;
     }
+    isSelectionCleared_ = false;
     if (index >= 0 && field_ != nullptr) {
+      field_->TakeShownAs(FromBytes(combo_->itemData(index, ItemBytesRole).toByteArray()));
+    }
+    Notify(CBN_SELCHANGE);
+  });
+  // The entry the user typed over, chosen again, is a choice like any other.
+  connect(combo_, &QComboBox::activated, this, [this](int index) {
+    if (isProgramChange_ || !isSelectionCleared_ || index < 0) {
+      return;
+    }
+    isSelectionCleared_ = false;
+    if (field_ != nullptr) {
       field_->TakeShownAs(FromBytes(combo_->itemData(index, ItemBytesRole).toByteArray()));
     }
     Notify(CBN_SELCHANGE);
@@ -50,6 +93,10 @@ QtComboBoxPeer::QtComboBoxPeer(QtControlHost& window, const ControlDefinition& d
   // What the user puts in the field may arrive at the field itself.
   if (field_ != nullptr) {
     WatchWidget(combo_->lineEdit());
+    // Typing in the field leaves no entry of the list selected. The box keeps
+    // its current entry, which would empty the field if it were cleared.
+    connect(combo_->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { isSelectionCleared_ = combo_->currentIndex() >= 0; });
   }
 }
 
@@ -137,11 +184,14 @@ std::optional<std::string> QtComboBoxPeer::GetString(int index) const {
   return FromBytes(combo_->itemData(index, ItemBytesRole).toByteArray());
 }
 
-int QtComboBoxPeer::GetSelIndex() const { return combo_->currentIndex(); }
+int QtComboBoxPeer::GetSelIndex() const {
+  return isSelectionCleared_ ? CB_ERR : combo_->currentIndex();
+}
 
 int QtComboBoxPeer::SetSelIndex(int index) {
   const bool isValid = index >= 0 && index < GetCount();
   isProgramChange_ = true;
+  isSelectionCleared_ = false;
   if (isValid) {
     combo_->setCurrentIndex(index);
     std::string bytes = *GetString(index);

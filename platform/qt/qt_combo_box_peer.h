@@ -18,6 +18,8 @@ class QtComboBoxPeer : public QtControlPeer {
   QtComboBoxPeer(QtControlHost& window, const ControlDefinition& definition, QWidget* parent);
   ~QtComboBoxPeer() override;
 
+  bool HasEditField() const override { return field_ != nullptr; }
+
   // WindowPeer: the text is the edit field's.
   void SetText(std::string_view text) override;
   std::string GetText() const override;
@@ -43,6 +45,8 @@ class QtComboBoxPeer : public QtControlPeer {
   std::unique_ptr<QtLineEditField> field_;  // The edit field; null for a drop-down list.
   // The program is changing the list: its selection signals are not the user's.
   bool isProgramChange_ = false;
+  // The user typed in the field since an entry was chosen: none is selected.
+  bool isSelectionCleared_ = false;
 };
 
 }  // namespace platform

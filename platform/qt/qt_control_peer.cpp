@@ -59,6 +59,7 @@ NavigationControl QtControlPeer::NavigationEntry() const {
   view.isDefaultPushButton = IsDefaultPushButton();
   view.isRadioButton = type_ == Type::RadioButton;
   view.isAutoRadioButton = IsAutoRadio();
+  view.isEditField = HasEditField();
   return view;
 }
 

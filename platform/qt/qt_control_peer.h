@@ -74,6 +74,8 @@ class QtControlPeer : public QObject, public WindowPeer {
   virtual bool IsDefaultPushButton() const { return false; }
   virtual bool IsMultilineEdit() const { return false; }
   virtual bool IsReadOnly() const { return false; }
+  // Whether it shows a single-line edit field (an edit, a combo box's field).
+  virtual bool HasEditField() const { return false; }
   // Whether the dialog manager moves the focus to it (visible, enabled, takes focus).
   bool CanTakeFocus() const;
   // Whether it handles arrow keys itself (edits, lists, combo boxes).

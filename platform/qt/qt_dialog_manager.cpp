@@ -8,8 +8,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <optional>
 
+#include "platform/core/window/dialog_input.h"
 #include "platform/core/window/dialog_navigation.h"
 #include "platform/core/window/modal_runs.h"
 #include "platform/core/window/windows_constants.h"
@@ -45,91 +47,176 @@ bool QtDialogManager::IsBlocked(const QWidget* window) {
   return window != nullptr && IsBlockedByModalRun(QtWindowPeer::OfWidget(window));
 }
 
-bool QtDialogManager::eventFilter(QObject* watched, QEvent* event) {
-  if (!watched->isWidgetType()) {
-    return false;
+namespace {
+
+// The program's window that a window-system window shows, or null.
+QtWindowPeer* PeerOfWindow(const QObject* handle) {
+  for (QtWindowPeer* peer : QtWindowPeer::All()) {
+    if (static_cast<const QObject*>(peer->Widget()->windowHandle()) == handle) {
+      return peer;
+    }
   }
-  auto* widget = static_cast<QWidget*>(watched);
-  switch (event->type()) {
+  return nullptr;
+}
+
+// The kind of input an event is, when a blocked window has a rule for it.
+std::optional<WindowInput> InputOf(const QEvent& event) {
+  switch (event.type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+      return WindowInput::Pointer;
+    case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
+      return WindowInput::Key;
     case QEvent::ContextMenu:
-      return IsBlocked(widget->window());
+      return WindowInput::ContextMenu;
     case QEvent::Close:
-      if (IsBlocked(widget->window()) && widget->isWindow()) {
-        event->ignore();
-        return true;
-      }
-      return false;
+      return WindowInput::Close;
     case QEvent::WindowActivate:
-      if (IsBlocked(widget->window())) {
-        // The owner's modal window comes to the front instead.
-        if (QWidget* modal = TopLevelWidgetOf(ModalWindowOwnedBy(QtWindowPeer::OfWidget(widget)))) {
-          QPointer<QWidget> dialog = modal;
-          QTimer::singleShot(0, dialog, [dialog] {
-            dialog->raise();
-            dialog->activateWindow();
-          });
-        }
-      }
-      return false;
-    case QEvent::KeyPress: {
-      if (IsBlocked(widget->window())) {
-        return true;
-      }
-      QtWindowPeer* window = QtWindowPeer::OfWidget(widget);
-      if (window == nullptr) {
-        return false;
-      }
-      return HandleKey(*window, *static_cast<QKeyEvent*>(event));
-    }
+      return WindowInput::Activation;
     default:
-      return false;
+      return std::nullopt;
   }
 }
 
-bool QtDialogManager::HandleKey(QtWindowPeer& window, QKeyEvent& key) {
-  const Qt::KeyboardModifiers modifiers =
-      key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  if (modifiers != Qt::NoModifier) {
+}  // namespace
+
+void QtDialogManager::BringForward(WindowPeer* window) {
+  QPointer<QWidget> shown = TopLevelWidgetOf(WindowTakingInputFor(window));
+  if (shown == nullptr) {
+    return;
+  }
+  QTimer::singleShot(0, shown, [shown] {
+    if (shown->isMinimized()) {
+      shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
+    }
+    shown->show();
+    shown->raise();
+    shown->activateWindow();
+  });
+}
+
+bool QtDialogManager::eventFilter(QObject* watched, QEvent* event) {
+  const std::optional<WindowInput> input = InputOf(*event);
+  if (!input) {
     return false;
   }
-  QtControlPeer* focused = window.FocusedControl();
-  switch (key.key()) {
-    case Qt::Key_Tab:
-      MoveTab(window, (key.modifiers() & Qt::ShiftModifier) != 0);
-      return true;
-    case Qt::Key_Backtab:
-      MoveTab(window, true);
-      return true;
-    case Qt::Key_Up:
-    case Qt::Key_Left:
-    case Qt::Key_Down:
-    case Qt::Key_Right:
-      if (focused != nullptr && focused->WantsArrows()) {
+  if (!watched->isWidgetType()) {
+    // The window system's window gets the pointer before its widgets, and Qt
+    // moves the focus to the widget under a press before any filter sees the
+    // widget's event: a blocked window drops it here.
+    if (*input != WindowInput::Pointer && *input != WindowInput::Key) {
+      return false;
+    }
+    QtWindowPeer* window = PeerOfWindow(watched);
+    return window != nullptr && IsBlockedByModalRun(window) &&
+           AnswerBlockedInput(*input) == BlockedAnswer::Drop;
+  }
+  auto* widget = static_cast<QWidget*>(watched);
+  QtWindowPeer* window = QtWindowPeer::OfWidget(widget);
+  if (window != nullptr && IsBlockedByModalRun(window)) {
+    switch (AnswerBlockedInput(*input)) {
+      case BlockedAnswer::Drop:
+        return true;
+      case BlockedAnswer::Refuse:
+        if (!widget->isWindow()) {
+          return false;
+        }
+        event->ignore();
+        return true;
+      case BlockedAnswer::BringModalForward:
+        BringForward(window);
         return false;
-      }
-      MoveInGroup(window, key.key() == Qt::Key_Up || key.key() == Qt::Key_Left);
-      return true;
+      case BlockedAnswer::Restore:
+        return false;
+    }
+  }
+  if (window == nullptr || event->type() != QEvent::KeyPress) {
+    return false;
+  }
+  return HandleKey(*window, *static_cast<QKeyEvent*>(event));
+}
+
+namespace {
+
+DialogKey DialogKeyOf(int key) {
+  switch (key) {
+    case Qt::Key_Tab:
+      return DialogKey::Tab;
+    case Qt::Key_Backtab:
+      return DialogKey::Backtab;
+    case Qt::Key_Up:
+      return DialogKey::Up;
+    case Qt::Key_Down:
+      return DialogKey::Down;
+    case Qt::Key_Left:
+      return DialogKey::Left;
+    case Qt::Key_Right:
+      return DialogKey::Right;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      // A multi-line edit that can be typed into takes Enter as a line break.
-      if (focused != nullptr && focused->IsMultilineEdit() && !focused->IsReadOnly()) {
-        return false;
-      }
+      return DialogKey::Enter;
+    case Qt::Key_Escape:
+      return DialogKey::Escape;
+    case Qt::Key_F4:
+      return DialogKey::F4;
+    default:
+      return DialogKey::Other;
+  }
+}
+
+}  // namespace
+
+bool QtDialogManager::HandleKey(QtWindowPeer& window, QKeyEvent& key) {
+  const Qt::KeyboardModifiers modifiers = key.modifiers();
+  KeyStroke stroke;
+  stroke.key = DialogKeyOf(key.key());
+  stroke.isShift = (modifiers & Qt::ShiftModifier) != 0;
+  stroke.isControl = (modifiers & Qt::ControlModifier) != 0;
+  stroke.isAlt = (modifiers & Qt::AltModifier) != 0;
+  stroke.isMeta = (modifiers & Qt::MetaModifier) != 0;
+  stroke.typesCharacter = !key.text().isEmpty() && key.text().front().isPrint();
+  QtControlPeer* focused = window.FocusedControl();
+  KeyTarget target;
+  if (focused != nullptr) {
+    target.wantsArrows = focused->WantsArrows();
+    target.takesEnter = focused->IsMultilineEdit() && !focused->IsReadOnly();
+  }
+  switch (AnswerKey(stroke, target)) {
+    case KeyAnswer::ToControl:
+      return false;
+    case KeyAnswer::NextTabStop:
+      MoveTab(window, false);
+      return true;
+    case KeyAnswer::PreviousTabStop:
+      MoveTab(window, true);
+      return true;
+    case KeyAnswer::NextInGroup:
+      MoveInGroup(window, false);
+      return true;
+    case KeyAnswer::PreviousInGroup:
+      MoveInGroup(window, true);
+      return true;
+    case KeyAnswer::Enter:
       PressEnter(window);
       return true;
-    case Qt::Key_Escape:
+    case KeyAnswer::Escape:
       PressEscape(window);
       return true;
-    default:
-      return false;
+    case KeyAnswer::CloseWindow:
+      window.HandleClose();
+      return true;
+    case KeyAnswer::Nothing:
+      return true;
   }
+  return false;
 }
 
 namespace {

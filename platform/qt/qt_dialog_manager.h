@@ -1,6 +1,6 @@
 #pragma once
-// The dialog manager: Tab, the arrow keys, Enter and Escape in the program's
-// windows, and the blocking of a modal dialog's owner.
+// The dialog manager: Tab, the arrow keys, Enter, Escape and Alt in the
+// program's windows, and what a window blocked by a modal run does with input.
 
 #include <QObject>
 
@@ -10,6 +10,7 @@ class QWidget;
 namespace platform {
 
 class QtWindowPeer;
+class WindowPeer;
 
 class QtDialogManager : public QObject {
  public:
@@ -25,6 +26,9 @@ class QtDialogManager : public QObject {
 
  private:
   QtDialogManager() = default;
+  // Brings forward, restored and active, the window that takes input in
+  // place of a blocked one.
+  static void BringForward(WindowPeer* window);
   bool HandleKey(QtWindowPeer& window, QKeyEvent& key);
   void MoveTab(QtWindowPeer& window, bool isBackward);
   void MoveInGroup(QtWindowPeer& window, bool isBackward);

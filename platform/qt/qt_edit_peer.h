@@ -16,6 +16,7 @@ class QtEditPeer : public QtControlPeer {
 
   bool IsMultilineEdit() const override;
   bool IsReadOnly() const override;
+  bool HasEditField() const override { return !IsMultilineEdit(); }
 
   // WindowPeer.
   void SetText(std::string_view text) override;

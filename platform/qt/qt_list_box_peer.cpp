@@ -25,13 +25,32 @@ class FixedRowDelegate : public QStyledItemDelegate {
   int rowHeight_;
 };
 
+// A list of one selection that, as a Windows list does, cannot be emptied by
+// the user: Control with a click or with the space bar on the selected entry
+// selects it as the plain click or key does, where Qt would deselect it.
+class SingleSelectionList : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+ protected:
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override {
+    QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
+    if ((flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) != 0 &&
+        index.isValid()) {
+      return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    }
+    return flags;
+  }
+};
+
 }  // namespace
 
 QtListBoxPeer::QtListBoxPeer(QtControlHost& window, const ControlDefinition& definition,
                              QWidget* parent)
     : QtControlPeer(window, definition, Type::ListBox) {
   const std::uint32_t style = definition.style;
-  list_ = new QListWidget(parent);
+  list_ = new SingleSelectionList(parent);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setFrameStyle((style & WS_BORDER) ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
   list_->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded

@@ -4,13 +4,15 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QLineEdit>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
 #include "platform/core/window/control.h"
+#include "platform/core/window/dialog_input.h"
 #include "platform/core/window/dialog_navigation.h"
 #include "platform/core/window/message.h"
+#include "platform/core/window/modal_runs.h"
 #include "platform/core/window/window_object.h"
 #include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_button_peer.h"
@@ -24,6 +26,10 @@
 
 namespace platform {
 namespace {
+
+// How long a window manager may take to minimise the owned windows of a
+// window it minimised.
+constexpr int OwnedWindowsDelay = 150;
 
 std::vector<QtWindowPeer*>& Windows() {
   static std::vector<QtWindowPeer*> windows;
@@ -103,6 +109,10 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
   // The minimise bit shares its value with WS_GROUP, which only means that
   // for controls. A window of a fixed size has nothing to maximise to.
   const bool hasMinimizeBox = (style & WS_MINIMIZEBOX) != 0;
+  hasMinimizeBox_ = hasMinimizeBox;
+  if (owner != nullptr) {
+    owner_ = owner->Widget();
+  }
   if (hasCaption) {
     flags |= Qt::WindowTitleHint;
   }
@@ -122,7 +132,9 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
     origin += owner->Widget()->geometry().topLeft();
   }
   widget_->setFixedSize(rect.width, rect.height);
-  widget_->move(origin);
+  // The template places the client area; the frame grows around it (move()
+  // would place the frame's corner there).
+  widget_->setGeometry(QRect(origin, QSize(rect.width, rect.height)));
 
   // Dialog windows paint the window colour behind their controls.
   QPalette palette = widget_->palette();
@@ -232,11 +244,8 @@ void QtWindowPeer::FocusControl(std::size_t index, Qt::FocusReason reason) {
   widget->setFocus(reason);
   // A window that is not active yet records the focus without a focus event.
   ShowDefaultButton();
-  if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) {
-    return;
-  }
   // Through the field, which shows the selected text from where it should.
-  if (qobject_cast<QLineEdit*>(widget) != nullptr) {
+  if (SelectsTextOnFocus(controls_[index]->NavigationEntry())) {
     controls_[index]->SetSelection(0, -1);
   }
 }
@@ -275,15 +284,52 @@ void QtWindowPeer::HandleClose() {
   DeliverMessage(*object_, message);
 }
 
+bool QtWindowPeer::StaysMinimizedNow() const {
+  return StaysMinimized(hasMinimizeBox_, IsBlockedByModalRun(this));
+}
+
 void QtWindowPeer::HandleStateChange() {
   const bool isMinimized = widget_->isMinimized();
-  if (isMinimized && !wasMinimized_) {
-    HideOwnedWindows();
+  if (isMinimized && !StaysMinimizedNow()) {
+    // A window manager offered a minimise button that the style does not
+    // ask for, or minimised a blocked window with its modal one: undone.
+    QPointer<QtDialogWidget> widget = widget_;
+    QTimer::singleShot(0, widget, [widget] {
+      QtWindowPeer* peer = widget != nullptr ? widget->Peer() : nullptr;
+      if (peer != nullptr && widget->isMinimized() && peer->ComesBackNow()) {
+        widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+        widget->show();
+      }
+    });
+  } else if (isMinimized && !wasMinimized_) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+      HideOwnedWindows();
+    } else {
+      // A window manager that minimises owned windows with their owner
+      // (openbox does) does so a moment later, and brings them back with it:
+      // only the others are hidden, once it had the time.
+      QPointer<QtDialogWidget> widget = widget_;
+      QTimer::singleShot(OwnedWindowsDelay, widget, [widget] {
+        if (widget != nullptr && widget->Peer() != nullptr && widget->isMinimized()) {
+          widget->Peer()->HideOwnedWindows();
+        }
+      });
+    }
   }
   if (!isMinimized && wasMinimized_) {
     ShowOwnedWindows();
   }
   wasMinimized_ = isMinimized;
+}
+
+bool QtWindowPeer::ComesBackNow() const {
+  if (StaysMinimizedNow()) {
+    return false;
+  }
+  // An owned window hidden with its owner comes back with it.
+  const QtWindowPeer* owner = OfWidget(owner_);
+  return widget_->isVisible() &&
+         (owner == nullptr || !owner->widget_->isMinimized() || !owner->StaysMinimizedNow());
 }
 
 void QtWindowPeer::HideOwnedWindows() {
@@ -296,7 +342,7 @@ void QtWindowPeer::HideOwnedWindows() {
       continue;
     }
     auto* peer = dynamic_cast<QtWindowPeer*>(child->Peer());
-    if (peer == nullptr || !peer->Widget()->isVisible()) {
+    if (peer == nullptr || !peer->Widget()->isVisible() || peer->Widget()->isMinimized()) {
       continue;
     }
     peer->Widget()->hide();
@@ -311,9 +357,12 @@ void QtWindowPeer::ShowOwnedWindows() {
       continue;
     }
     // A window manager that minimised the owned windows with their owner
-    // left them minimised; they come back as they were before.
+    // left them minimised; they come back as they were before, and the
+    // owner that the user restored stays the active window.
     owned->setWindowState(owned->windowState() & ~Qt::WindowMinimized);
+    owned->setAttribute(Qt::WA_ShowWithoutActivating, true);
     owned->show();
+    owned->setAttribute(Qt::WA_ShowWithoutActivating, false);
   }
   hiddenOwned_.clear();
 }

@@ -58,8 +58,8 @@ class QtWindowPeer : public WindowPeer, public QtControlHost {
 
   // The index of a control in template order, or none.
   std::optional<std::size_t> IndexOf(const QtControlPeer* control) const;
-  // Gives the focus to the control at an index, with the reason Qt is told;
-  // an edit field that Tab or Shift+Tab reaches selects its whole text.
+  // Moves the focus to the control at an index as the dialog manager does,
+  // with the reason Qt is told: an edit field selects its whole text.
   void FocusControl(std::size_t index, Qt::FocusReason reason);
 
   // QtControlHost.
@@ -88,12 +88,19 @@ class QtWindowPeer : public WindowPeer, public QtControlHost {
   QtControlPeer* AddControl(const ControlDefinition& definition);
   void HideOwnedWindows();
   void ShowOwnedWindows();
+  // Whether the window may stay minimised now (its style, its blocking).
+  bool StaysMinimizedNow() const;
+  // Whether a window that must not stay minimised is shown again now: not
+  // while it is hidden with an owner that stays minimised.
+  bool ComesBackNow() const;
 
   WindowObject* object_;
   QtDialogWidget* widget_;
   std::vector<std::unique_ptr<QtControlPeer>> controls_;
   std::string caption_;
   bool wasMinimized_ = false;
+  bool hasMinimizeBox_ = false;
+  QPointer<QWidget> owner_;  // The owner's widget; null for none.
   // Owned windows that minimising hid, shown again on restore.
   std::vector<QPointer<QWidget>> hiddenOwned_;
 };

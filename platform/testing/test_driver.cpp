@@ -53,18 +53,19 @@ QtControlPeer* ControlOf(const WindowObject& window, int controlId) {
 
 // Mouse events go to the window, as the window system delivers them, so that
 // Qt finds the widget under the pointer and gives it the focus on a press.
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint position) {
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint position,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   const Qt::MouseButtons buttons =
       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
   QWidget* top = widget->window();
   const QPointF global(widget->mapToGlobal(position));
   if (QWindow* handle = top->windowHandle()) {
     const QPointF local(widget->mapTo(top, position));
-    QMouseEvent event(type, local, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QMouseEvent event(type, local, local, global, Qt::LeftButton, buttons, modifiers);
     QApplication::sendEvent(handle, &event);
     return;
   }
-  QMouseEvent event(type, QPointF(position), global, Qt::LeftButton, buttons, Qt::NoModifier);
+  QMouseEvent event(type, QPointF(position), global, Qt::LeftButton, buttons, modifiers);
   QApplication::sendEvent(widget, &event);
 }
 
@@ -154,7 +155,8 @@ void Click(WindowObject& window, int controlId) {
 
 namespace {
 
-void ClickList(WindowObject& window, int controlId, int index, bool isDouble) {
+void ClickList(WindowObject& window, int controlId, int index, bool isDouble,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QtControlPeer* control = ControlOf(window, controlId);
   auto* list = control != nullptr ? qobject_cast<QListWidget*>(control->Widget()) : nullptr;
   if (list == nullptr || index < 0 || index >= list->count()) {
@@ -166,9 +168,9 @@ void ClickList(WindowObject& window, int controlId, int index, bool isDouble) {
   // the right edge of the list.
   const QPoint point =
       list->visualItemRect(list->item(index)).intersected(list->viewport()->rect()).center();
-  SendMouse(viewport, QEvent::MouseButtonPress, point);
+  SendMouse(viewport, QEvent::MouseButtonPress, point, modifiers);
   if (viewport != nullptr) {
-    SendMouse(viewport, QEvent::MouseButtonRelease, point);
+    SendMouse(viewport, QEvent::MouseButtonRelease, point, modifiers);
   }
   if (!isDouble) {
     return;
@@ -184,8 +186,9 @@ void ClickList(WindowObject& window, int controlId, int index, bool isDouble) {
 
 }  // namespace
 
-void ClickListEntry(WindowObject& window, int controlId, int index) {
-  ClickList(window, controlId, index, false);
+void ClickListEntry(WindowObject& window, int controlId, int index, HeldKeys held) {
+  ClickList(window, controlId, index, false,
+            held == HeldKeys::Control ? Qt::ControlModifier : Qt::NoModifier);
 }
 
 void DoubleClickListEntry(WindowObject& window, int controlId, int index) {
@@ -277,6 +280,13 @@ void PressKey(WindowObject& window, Key key) {
       break;
     case Key::Space:
       SendKey(target, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+      break;
+    case Key::AltF:
+      // The X server's keyboard gives Alt+F the text of F.
+      SendKey(target, Qt::Key_F, Qt::AltModifier, QStringLiteral("f"));
+      break;
+    case Key::AltF4:
+      SendKey(target, Qt::Key_F4, Qt::AltModifier, QString());
       break;
   }
 }

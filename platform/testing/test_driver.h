@@ -15,7 +15,7 @@ namespace platform {
 
 class WindowObject;
 
-enum class Key { Enter, Escape, Tab, BackTab, Up, Down, Left, Right, Space };
+enum class Key { Enter, Escape, Tab, BackTab, Up, Down, Left, Right, Space, AltF, AltF4 };
 
 namespace test_driver {
 
@@ -28,8 +28,11 @@ int FocusedControlId(const WindowObject& window);
 
 // Clicks a push button, radio button or check box, as the mouse would.
 void Click(WindowObject& window, int controlId);
+// The keys held with a click.
+enum class HeldKeys { None, Control };
+
 // Selects an entry of a list box with a click.
-void ClickListEntry(WindowObject& window, int controlId, int index);
+void ClickListEntry(WindowObject& window, int controlId, int index, HeldKeys held = HeldKeys::None);
 // Double-clicks an entry of a list box.
 void DoubleClickListEntry(WindowObject& window, int controlId, int index);
 // Gives a control the focus and types text into it, key by key.

@@ -8,10 +8,14 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/control_ids.h"
@@ -236,6 +240,194 @@ TEST(WindowManager, DialogsAndMessageBoxesAreOwnedByTheMainWindowFromTheirFirstM
   driver::ProcessEvents();
   EXPECT_TRUE(checked) << "no message box showed";
   EXPECT_TRUE(IsViewable(main));
+}
+
+// Clicks a control of the main window with the real pointer, as a user
+// does, near its top (a drop-down box's template height holds its list).
+void ClickControlOnScreen(unsigned long window, int controlId) {
+  const std::optional<platform::PixelRect> rect = TemplateControlRect("MAIN", controlId);
+  ASSERT_TRUE(rect.has_value());
+  Shell("xdotool mousemove --window " + std::to_string(window) + " " +
+        std::to_string(rect->x + rect->width / 2) + " " +
+        std::to_string(rect->y + std::min(rect->height / 2, 8)) + " click 1");
+}
+
+TEST(WindowManager, AClickOnTheBlockedMainWindowNeitherRunsNorMovesItsFocus) {
+  if (!IsRunAgainOnXvfb(Marker)) {
+    return RunAgainUnderOpenbox();
+  }
+  ProgramFixture program;
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  const unsigned long main = driver::NativeWindowId(*window);
+  ASSERT_TRUE(WaitFor([&] { return IsViewable(main); }));
+
+  bool ran = false;
+  // The button that opened the dialog has the focus, as a clicked button does.
+  int focused = 0;
+  driver::WhenModal([&](platform::WindowObject& dialog) {
+    ran = true;
+    focused = driver::FocusedControlId(*window);
+    EXPECT_NE(focused, 0);
+    ASSERT_TRUE(WaitFor([&] { return IsViewable(driver::NativeWindowId(dialog)); }));
+    // Cancel would save and end the program; Find would search.
+    for (int id : {CancelButtonId, FindButtonId}) {
+      ClickControlOnScreen(main, id);
+      // The click is processed (or dropped) meanwhile.
+      WaitFor([] { return false; }, std::chrono::milliseconds(300));
+      EXPECT_EQ(driver::FocusedControlId(*window), focused) << "a click moved the focus";
+    }
+    EXPECT_EQ(program.Main(), window);
+    driver::Click(dialog, OptionsOkId);
+  });
+  driver::Click(*window, OptionsButtonId);
+  driver::ProcessEvents();
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(driver::FocusedControlId(*window), focused);
+  EXPECT_FALSE(program.ReadSettingsOnDisk().has_value()) << "Cancel ran";
+  // Once the dialog has ended, the same pointer reaches the window.
+  ClickControlOnScreen(main, DirectoryComboId);
+  EXPECT_TRUE(WaitFor([&] { return driver::FocusedControlId(*window) == DirectoryComboId; }));
+}
+
+TEST(WindowManager, AMinimisedMessageBoxComesBackAndItsOwnerIsNotLeftHidden) {
+  if (!IsRunAgainOnXvfb(Marker)) {
+    return RunAgainUnderOpenbox();
+  }
+  ProgramFixture program;
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  const unsigned long main = driver::NativeWindowId(*window);
+  ASSERT_TRUE(WaitFor([&] { return IsViewable(main); }));
+  bool checked = false;
+  driver::Post([&] {
+    QMessageBox* box = ShownMessageBox();
+    if (box == nullptr) {
+      return;
+    }
+    checked = true;
+    const unsigned long id = static_cast<unsigned long>(box->winId());
+    EXPECT_TRUE(WaitFor([&] { return IsViewable(id); }));
+    // Openbox offers a minimise button on the box, and takes its owner along.
+    // The user's click comes once the box has settled on the screen.
+    WaitFor([] { return false; }, std::chrono::milliseconds(500));
+    bool wasMinimized = false;
+    QObject::connect(box->windowHandle(), &QWindow::windowStateChanged, box,
+                     [&wasMinimized](Qt::WindowState state) {
+                       wasMinimized = wasMinimized || state == Qt::WindowMinimized;
+                     });
+    Shell("xdotool windowminimize " + std::to_string(id));
+    EXPECT_TRUE(WaitFor([&] { return wasMinimized; })) << "the box was never minimised";
+    EXPECT_TRUE(WaitFor([&] { return IsViewable(id) && IsViewable(main) && !box->isMinimized(); }))
+        << "box " << IsViewable(id) << " main " << IsViewable(main);
+    box->button(QMessageBox::Ok)->click();
+  });
+  window->DirectoryCombo->SetText("C:\\NO SUCH DIRECTORY");
+  driver::Click(*window, FindButtonId);
+  driver::ProcessEvents();
+  ASSERT_TRUE(checked) << "no message box showed";
+  EXPECT_TRUE(IsViewable(main));
+}
+
+TEST(WindowManager, AMinimisedResultsWindowComesBackWithTheMainWindowWhichStaysActive) {
+  if (!IsRunAgainOnXvfb(Marker)) {
+    return RunAgainUnderOpenbox();
+  }
+  TwoSearches program;
+  ASSERT_NE(program.window, nullptr);
+  ASSERT_NE(program.older, nullptr);
+  ASSERT_NE(program.newer, nullptr);
+  const unsigned long main = driver::NativeWindowId(*program.window);
+  const std::vector<unsigned long> results = {driver::NativeWindowId(*program.older),
+                                              driver::NativeWindowId(*program.newer)};
+  auto allShown = [&] {
+    return IsViewable(main) && IsViewable(results[0]) && IsViewable(results[1]) &&
+           !program.older->IsMinimized() && !program.newer->IsMinimized();
+  };
+  ASSERT_TRUE(WaitFor(allShown));
+  struct Row {
+    const char* label;
+    unsigned long minimised;
+  };
+  // Openbox offers a minimise button on a results window too, and minimises
+  // the main window with it.
+  for (const Row& row : {Row{"a results window", results[1]}, Row{"the main window", main}}) {
+    SCOPED_TRACE(row.label);
+    Shell("xdotool windowminimize " + std::to_string(row.minimised));
+    EXPECT_TRUE(WaitFor([&] { return !IsViewable(row.minimised); }));
+    Shell("xdotool windowactivate " + std::to_string(main));
+    EXPECT_TRUE(WaitFor(allShown)) << "main " << IsViewable(main) << " results "
+                                   << IsViewable(results[0]) << IsViewable(results[1]);
+    // The results windows came back without taking the activation: the main
+    // window stays the active one once everything has settled.
+    WaitFor([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(WindowList(0, "_NET_ACTIVE_WINDOW"), std::vector<unsigned long>{main})
+        << Property(0, "_NET_ACTIVE_WINDOW") << " main " << Hex(main);
+    EXPECT_TRUE(AllAbove(results, main)) << Property(0, "_NET_CLIENT_LIST_STACKING");
+  }
+}
+
+// Where a window's client area stands on the screen, as xwininfo reports it.
+std::pair<int, int> ClientPosition(unsigned long window) {
+  const std::string info = Shell("xwininfo -id " + Hex(window));
+  auto read = [&info](const std::string& label) {
+    const auto at = info.find(label);
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + label.size()));
+  };
+  return {read("Absolute upper-left X:"), read("Absolute upper-left Y:")};
+}
+
+TEST(WindowManager, TheTemplatePlacesTheClientAreaAndTheFrameGrowsAroundIt) {
+  if (!IsRunAgainOnXvfb(Marker)) {
+    return RunAgainUnderOpenbox();
+  }
+  ProgramFixture program;
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  const unsigned long main = driver::NativeWindowId(*window);
+  ASSERT_TRUE(WaitFor([&] { return IsViewable(main); }));
+  const platform::DialogTemplate* dialog = platform::ProgramResources()->FindDialog("MAIN");
+  ASSERT_NE(dialog, nullptr);
+  const std::pair<int, int> expected = {platform::DialogUnitsToPixels(dialog->x),
+                                        platform::DialogUnitsToPixels(dialog->y)};
+  EXPECT_TRUE(WaitFor([&] { return ClientPosition(main) == expected; }))
+      << ClientPosition(main).first << "," << ClientPosition(main).second;
+}
+
+// Without a window manager nothing but the program gives a window the
+// keyboard: the box must take it, or Enter could not answer it.
+constexpr const char* BareMarker = "SEEKPAD_BARE_X_CHILD";
+
+TEST(BareXServer, AMessageBoxTakesTheKeyboardSoEnterAnswersIt) {
+  if (!IsRunAgainOnXvfb(BareMarker)) {
+    return RunThisTestAgainOnXvfb(BareMarker, Xvfb::WindowManager::None, {"xdotool", "xwininfo"});
+  }
+  ProgramFixture program;
+  MainWindow* window = program.Start();
+  ASSERT_NE(window, nullptr);
+  const unsigned long main = driver::NativeWindowId(*window);
+  ASSERT_TRUE(WaitFor([&] { return IsViewable(main); }));
+  bool answered = false;
+  driver::Post([&] {
+    QPointer<QMessageBox> box = ShownMessageBox();
+    if (box == nullptr) {
+      return;
+    }
+    const unsigned long id = static_cast<unsigned long>(box->winId());
+    EXPECT_TRUE(WaitFor([&] { return IsViewable(id); }));
+    EXPECT_TRUE(WaitFor([&] { return box->isActiveWindow(); })) << "the box is not active";
+    // The key goes wherever the X server's focus is.
+    Shell("xdotool key Return");
+    answered = WaitFor([&] { return box == nullptr || !box->isVisible(); });
+    if (!answered && box != nullptr) {
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  window->DirectoryCombo->SetText("C:\\NO SUCH DIRECTORY");
+  driver::Click(*window, FindButtonId);
+  driver::ProcessEvents();
+  EXPECT_TRUE(answered) << "Enter did not answer the box";
+  EXPECT_FALSE(driver::IsBlockedByModal(*window));
 }
 
 }  // namespace

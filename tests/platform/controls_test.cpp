@@ -2,8 +2,11 @@
 // bytes and in the visible width, list and combo-box operations, check
 // states, and control types that replace the focus and cursor processing.
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <array>
 
+#include "platform/qt/qt_window_peer.h"
 #include "tests/platform/window_fixture.h"
 
 namespace window_test {
@@ -310,6 +313,70 @@ TEST_F(ControlsTest, ComboBoxListAndEditField) {
   driver::PressKey(*window_, platform::Key::Enter);
   EXPECT_EQ(combo_->GetText(), "C");
   EXPECT_EQ(combo_->GetCount(), 1);
+}
+
+TEST_F(ControlsTest, AUserCannotEmptyAListOfOneSelection) {
+  Make();
+  for (const char* entry : {"alpha", "bravo"}) {
+    list_->AddString(entry);
+  }
+  struct Row {
+    const char* label;
+    int clicked;
+    driver::HeldKeys held;
+    int selected;
+  };
+  const Row rows[] = {
+      {"a click selects", 0, driver::HeldKeys::None, 0},
+      {"Control with a click on the selected entry keeps it", 0, driver::HeldKeys::Control, 0},
+      {"Control with a click on another entry selects that one", 1, driver::HeldKeys::Control, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    driver::ClickListEntry(*window_, History, row.clicked, row.held);
+    driver::ProcessEvents();
+    EXPECT_EQ(list_->GetSelIndex(), row.selected);
+    EXPECT_EQ(driver::SelectedIndex(*window_, History), row.selected);
+  }
+}
+
+TEST_F(ControlsTest, TypingInAComboBoxFieldLeavesNoEntryOfItsListSelected) {
+  Make();
+  for (const char* entry : {"C:\\", "D:\\DOCS", "E:\\"}) {
+    combo_->InsertString(entry, -1);
+  }
+  EXPECT_EQ(combo_->SetSelIndex(1), 1);
+  driver::Type(*window_, Combo, "X");
+  EXPECT_EQ(combo_->GetSelIndex(), -1);
+  EXPECT_NE(combo_->GetText().find('X'), std::string::npos) << combo_->GetText();
+  // Choosing from the list again selects an entry and puts it in the field.
+  driver::PressKey(*window_, platform::Key::Down);
+  const int chosen = combo_->GetSelIndex();
+  ASSERT_GE(chosen, 0);
+  EXPECT_EQ(combo_->GetText(), combo_->GetString(chosen));
+  // So does the program.
+  driver::Type(*window_, Combo, "Y");
+  EXPECT_EQ(combo_->SetSelIndex(0), 0);
+  EXPECT_EQ(combo_->GetSelIndex(), 0);
+  EXPECT_EQ(combo_->GetText(), "C:\\");
+}
+
+TEST_F(ControlsTest, ADroppedListKeepsTheTemplatesHeightWhateverItsEntries) {
+  Make();
+  combo_->InsertString("C:\\", -1);
+  combo_->InsertString("D:\\", -1);
+  auto* peer = dynamic_cast<platform::QtWindowPeer*>(window_->Peer());
+  ASSERT_NE(peer, nullptr);
+  auto* combo = qobject_cast<QComboBox*>(peer->ControlWithId(Combo)->Widget());
+  ASSERT_NE(combo, nullptr);
+  // The template's height (40 units) is the box's with its list dropped.
+  const int dropped = platform::DialogUnitsToPixels(40);
+  combo->showPopup();
+  driver::ProcessEvents();
+  QWidget* popup = combo->view()->window();
+  ASSERT_NE(popup, combo->window());
+  EXPECT_EQ(popup->height(), dropped - combo->height());
+  combo->hidePopup();
 }
 
 TEST_F(ControlsTest, CheckStatesFollowClicksAndTheProgram) {

@@ -1,9 +1,17 @@
 // The dialog manager: Tab over tab stops in template order, arrows within a
 // radio group, Enter and Escape in modeless windows and in modal dialogs.
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QTimer>
 #include <algorithm>
 
+#include "platform/qt/qt_window_services.h"
 #include "tests/platform/window_fixture.h"
 #include "tests/support/qt_widgets.h"
 
@@ -178,6 +186,52 @@ TEST_F(WindowTest, ClosingAModalDialogFromItsSystemMenuEndsItWithCancel) {
   driver::WhenModal([](platform::WindowObject& dialog) { driver::CloseFromSystemMenu(dialog); });
   EXPECT_EQ(application_->ExecDialog(new TestDialog(main, log_)), platform::IDCANCEL);
   EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(WindowTest, AltWithALetterTypesNothingAndAltF4ClosesAsTheSystemMenuDoes) {
+  TestWindow* main = MakeMain();
+  auto* edit = new platform::Edit(main, TextField, 64);
+  // Bound after the window was made: set up by hand, as the window would.
+  edit->SetupInParentWindow(*main->Peer());
+  edit->SetText("kept");
+  edit->SetSelection(4, 4);
+  edit->SetFocus();
+  driver::ProcessEvents();
+  ASSERT_EQ(driver::FocusedControlId(*main), TextField);
+  driver::PressKey(*main, Key::AltF);
+  EXPECT_EQ(edit->GetText(), "kept");
+
+  bool isGone = false;
+  TestWindow* owned = MakeOwned(main);
+  ASSERT_NE(owned, nullptr);
+  owned->onDestroy = [&isGone] { isGone = true; };
+  driver::PressKey(*owned, Key::AltF4);
+  driver::ProcessEvents();
+  EXPECT_TRUE(isGone) << "Alt+F4 runs the cancel processing";
+}
+
+TEST_F(WindowTest, AMessageBoxIsWideEnoughForItsCaption) {
+  MakeMain();
+  const std::string caption = "A Caption Far Wider Than The Text";
+  int width = 0;
+  int captionWidth = 0;
+  platform::SetMessageBoxObserver([&](QMessageBox& box, const platform::MessageBoxRecord&) {
+    QPointer<QMessageBox> shown = &box;
+    QTimer::singleShot(0, &box, [&, shown] {
+      QFont bold = shown->font();
+      bold.setBold(true);
+      captionWidth = QFontMetrics(bold).horizontalAdvance(shown->windowTitle());
+      width = shown->width();
+      shown->button(QMessageBox::Ok)->click();
+    });
+  });
+  platform::MessageBox(nullptr, "x", caption, platform::MB_OK);
+  driver::AnswerMessageBoxes();
+  ASSERT_GT(captionWidth, 0);
+  // The caption, and beside it the frame's icon and the three buttons that
+  // openbox draws on every window.
+  EXPECT_GE(width,
+            captionWidth + 4 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
 }
 
 }  // namespace

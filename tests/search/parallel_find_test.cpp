@@ -924,8 +924,14 @@ TEST(ParallelFind, AWorkerReadsNoFurtherThanTheSizeAtOpening) {
   growingInode = status.st_ino;
   ASSERT_NE(session.Start(), nullptr);
   session.Tick("TXT");
+  // On a busy machine the scan may reach the file before any worker does:
+  // then it reads the file itself, and the Find is tried again.
+  Observed observed;
   platform::WorkerReadHook = &GrowingRead;
-  const Observed observed = FindWith(session, 16, Needle, "D:\\g", Mode::Contents);
+  for (int attempt = 0; attempt < 20 && grown.load() == 0; ++attempt) {
+    std::ofstream(growingPath, std::ios::trunc) << std::string(3000, '.');
+    observed = FindWith(session, 16, Needle, "D:\\g", Mode::Contents);
+  }
   platform::WorkerReadHook = nullptr;
   ASSERT_GT(grown.load(), 0) << "no worker read the file";
   EXPECT_TRUE(observed.entries.empty()) << Describe(observed);

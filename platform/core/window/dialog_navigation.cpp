@@ -50,6 +50,8 @@ std::optional<std::size_t> NextTabStop(NavigationControls controls,
   return std::nullopt;
 }
 
+bool SelectsTextOnFocus(const NavigationControl& control) { return control.isEditField; }
+
 GroupRange GroupOf(NavigationControls controls, std::size_t index) {
   std::size_t first = index;
   while (first > 0 && (controls[first].style & WS_GROUP) == 0) {

@@ -24,6 +24,7 @@ struct NavigationControl {
   bool isDefaultPushButton = false;  // BS_DEFPUSHBUTTON.
   bool isRadioButton = false;
   bool isAutoRadioButton = false;  // BS_AUTORADIOBUTTON: moving onto it chooses it.
+  bool isEditField = false;        // A single-line edit, or a combo box's edit field.
 };
 
 using NavigationControls = std::span<const NavigationControl>;
@@ -47,6 +48,10 @@ struct GroupRange {
   std::size_t last = 0;
 };
 GroupRange GroupOf(NavigationControls controls, std::size_t index);
+
+// Whether the dialog manager, moving the focus to a control (Tab, Shift+Tab,
+// an arrow key), selects the control's whole text: it does for edit fields.
+bool SelectsTextOnFocus(const NavigationControl& control);
 
 // An arrow key's move within the focused control's group.
 struct GroupMove {

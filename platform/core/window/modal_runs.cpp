@@ -85,4 +85,12 @@ WindowPeer* ModalWindowOwnedBy(const WindowPeer* owner) {
   return nullptr;
 }
 
+WindowPeer* WindowTakingInputFor(WindowPeer* window) {
+  // Each step goes to a run further in, so the walk ends.
+  while (WindowPeer* modal = ModalWindowOwnedBy(window)) {
+    window = modal;
+  }
+  return window;
+}
+
 }  // namespace platform

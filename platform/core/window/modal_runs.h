@@ -23,8 +23,12 @@ void NoteModalWindowGoing(const WindowPeer& window);
 
 // Whether a window takes no input because a run that it owns is under way.
 bool IsBlockedByModalRun(const WindowPeer* window);
-// The window of the innermost run that `owner` owns (what comes forward
-// when the blocked owner is activated), or null.
+// The window of the innermost run that `owner` owns, or null.
 WindowPeer* ModalWindowOwnedBy(const WindowPeer* owner);
+// The window that takes the focus in place of `window`: itself when no run
+// blocks it, else the window of the run that blocks it, followed on while
+// that one is blocked in turn (what comes forward when a blocked window is
+// activated).
+WindowPeer* WindowTakingInputFor(WindowPeer* window);
 
 }  // namespace platform

@@ -287,6 +287,64 @@ TEST_F(CoreApplication, AModalRunBlocksItsOwnerAndItsLoopEndsWhateverEndsIt) {
   }
 }
 
+TEST_F(CoreApplication, InputGoesToTheInnermostModalWindowOfABlockedWindowOnly) {
+  auto* main = new RecordingDialog(nullptr, "MAIN");
+  ASSERT_EQ(application_->MakeWindow(main), main);
+  // A window of its own, as a results window is to a dialog of the main window.
+  auto* other = new RecordingDialog(nullptr, "HIDDEN");
+  ASSERT_EQ(application_->MakeWindow(other), other);
+  platform::WindowPeer* mainPeer = main->Peer();
+  platform::WindowPeer* otherPeer = other->Peer();
+  struct Moment {
+    const char* label;
+    bool isMainBlocked, isDialogBlocked, isOtherBlocked;
+    platform::WindowPeer* forMain;
+    platform::WindowPeer* forDialog;
+  };
+  std::vector<Moment> seen;
+  platform::WindowPeer* dialogPeer = nullptr;
+  platform::WindowPeer* boxPeer = nullptr;
+  auto note = [&](const char* label) {
+    seen.push_back(
+        {label, platform::IsBlockedByModalRun(mainPeer), platform::IsBlockedByModalRun(dialogPeer),
+         platform::IsBlockedByModalRun(otherPeer), platform::WindowTakingInputFor(mainPeer),
+         platform::WindowTakingInputFor(dialogPeer)});
+  };
+  Seen().duringLoops.clear();
+  platform::SetModalObserver([&](platform::Dialog& dialog) {
+    dialogPeer = dialog.Peer();
+    Seen().duringLoops = {[&dialog, &note] {
+                            note("the dialog runs");
+                            platform::MessageBox(&dialog, "Sure?", "Box", platform::MB_OK);
+                            note("the box was answered");
+                            dialog.EndDialog(platform::IDOK);
+                          },
+                          [&] {
+                            boxPeer = platform::ModalWindowOwnedBy(dialogPeer);
+                            note("a box of the dialog's runs");
+                            platform::EndModalRun(*boxPeer);
+                          }};
+  });
+  application_->ExecDialog(new platform::Dialog(main, "MODAL"));
+  platform::SetModalObserver(nullptr);
+  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_NE(boxPeer, nullptr);
+  EXPECT_TRUE(seen[0].isMainBlocked && !seen[0].isDialogBlocked && !seen[0].isOtherBlocked);
+  EXPECT_EQ(seen[0].forMain, dialogPeer);
+  EXPECT_EQ(seen[0].forDialog, dialogPeer);
+  // The box blocks the dialog; the main window's input goes on to the box.
+  EXPECT_TRUE(seen[1].isMainBlocked && seen[1].isDialogBlocked && !seen[1].isOtherBlocked);
+  EXPECT_EQ(seen[1].forMain, boxPeer);
+  EXPECT_EQ(seen[1].forDialog, boxPeer);
+  EXPECT_TRUE(seen[2].isMainBlocked && !seen[2].isDialogBlocked);
+  EXPECT_EQ(seen[2].forMain, dialogPeer);
+  EXPECT_FALSE(platform::IsBlockedByModalRun(mainPeer));
+  EXPECT_EQ(platform::WindowTakingInputFor(mainPeer), mainPeer);
+  EXPECT_EQ(platform::WindowTakingInputFor(otherPeer), otherPeer);
+  other->Destroy();
+  main->Destroy();
+}
+
 TEST_F(CoreApplication, TheLoopEndsWhenTheMainWindowIsDestroyed) {
   class MainApplication : public platform::Application {
    public:

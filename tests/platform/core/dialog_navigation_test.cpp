@@ -254,4 +254,50 @@ TEST(DialogNavigation, EscapeSendsIdCancelFromTheControlOnlyWhenTheWindowHasOne)
   EXPECT_TRUE(with.fromControl);
 }
 
+TEST(DialogNavigation, AnArrowKeyIntoAnEditFieldSelectsItsWholeTextAsTabDoes) {
+  // The main window's order: the two radio buttons start the group that the
+  // search text, the list and the buttons belong to; the directory box and
+  // the program's check boxes follow the group box.
+  NavigationControl edit = Control(3, TabStop);
+  edit.isEditField = true;
+  NavigationControl combo = Control(9, TabStop);
+  combo.isEditField = true;
+  const std::vector<NavigationControl> main = {
+      Radio(1, 0),               // 0
+      Radio(2, 0),               // 1
+      edit,                      // 2: the search text
+      Control(4, 0),             // 3: a list
+      Push(5, 0),                // 4
+      Control(8, Group, false),  // 5: the group box
+      combo,                     // 6: the directory box
+      Control(10, TabStop),      // 7: a check box
+  };
+  struct Row {
+    const char* label;
+    std::size_t focused;
+    Direction direction;
+    std::size_t index;
+    bool selects;
+  };
+  const Row rows[] = {
+      {"down from the second radio button: the search text", 1, Direction::Forward, 2, true},
+      {"up from the list: the search text", 3, Direction::Backward, 2, true},
+      {"up from a check box: the directory box's field", 7, Direction::Backward, 6, true},
+      {"down from the search text: the list", 2, Direction::Forward, 3, false},
+      {"up from the first radio button wraps to the last button", 0, Direction::Backward, 4, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::optional<platform::GroupMove> move =
+        platform::NextInGroup(main, row.focused, row.direction);
+    ASSERT_TRUE(move.has_value());
+    EXPECT_EQ(move->index, row.index);
+    EXPECT_EQ(platform::SelectsTextOnFocus(main[move->index]), row.selects);
+  }
+  // Tab reaches the same fields by the same rule.
+  const std::optional<std::size_t> tab = platform::NextTabStop(main, 7, Direction::Forward);
+  ASSERT_TRUE(tab.has_value());
+  EXPECT_TRUE(platform::SelectsTextOnFocus(main[*tab]));
+}
+
 }  // namespace
