@@ -49,17 +49,23 @@ void WaitPulsing(const std::atomic<T>& value, T old) {
     value.wait(old);
     return;
   }
-  // An atomic wait has no timeout: the wait sleeps in steps instead, each
-  // an eighth of the time waited so far (so a job that ends is seen late by
-  // at most that share), from 20 microseconds up to one millisecond.
+  // An atomic wait has no timeout. A wait on one read from a disk, most of
+  // them, yields the processor until the job ends, which sees the end at
+  // once; a longer one (a cold disk, a share) sleeps in steps of an eighth
+  // of the time waited so far, up to one millisecond, so its end is seen late
+  // by at most that share.
   using Clock = std::chrono::steady_clock;
+  constexpr auto YieldingWait = std::chrono::milliseconds(2);
   const Clock::time_point start = Clock::now();
   while (value.load() == old) {
     ScanPulse();
     const auto waited = Clock::now() - start;
-    const auto step = std::clamp<Clock::duration>(waited / 8, std::chrono::microseconds(20),
-                                                  std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(step);
+    if (waited < YieldingWait) {
+      std::this_thread::yield();
+      continue;
+    }
+    std::this_thread::sleep_for(
+        std::min<Clock::duration>(waited / 8, std::chrono::milliseconds(1)));
   }
 }
 
