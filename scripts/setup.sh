@@ -10,6 +10,8 @@ packages=(
   openbox  # a window manager on the tests' X servers
   imagemagick  # screenshots of the virtual display (import -window root)
   libxcb1-dev libx11-dev libxfixes-dev
+  libwayland-dev  # asks the Wayland compositor whether it draws frames
+  weston xwayland qt6-wayland  # the tests' Wayland compositor, its X server, Qt on Wayland
   util-linux procps
   clang clang-format clang-format-15 libclang-rt-14-dev llvm  # 15: the first to insert braces
   binutils-mingw-w64-x86-64  # a resource compiler, to check resources/seekpad.rc against

@@ -26,6 +26,7 @@
 #include "platform/qt/qt_desktop_identity.h"
 #include "platform/qt/qt_dialog_manager.h"
 #include "platform/qt/qt_message_box_peer.h"
+#include "platform/qt/qt_platform_choice.h"
 #include "platform/qt/qt_scan_pump.h"
 #include "platform/qt/qt_window_peer.h"
 #include "platform/qt/qt_window_services.h"
@@ -121,12 +122,11 @@ void StartQt(std::string_view name) {
     ReportNoDisplay(name, *reason);
   }
   // Qt keeps the arguments for the life of the application.
-  static int argc = 1;
   static std::string programName(name);
-  static char* argv[] = {programName.data(), nullptr};
+  static QtArguments arguments = StartArguments(programName.c_str());
   openingProgram = programName;
   const QtMessageHandler previous = qInstallMessageHandler(HoldQtMessage);
-  new QApplication(argc, argv);
+  new QApplication(arguments.count, arguments.values);
   qInstallMessageHandler(previous);
   if (check != nullptr) {
     xcb_disconnect(check);

@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +23,7 @@
 #include "app/control_ids.h"
 #include "platform/core/disk/scan_pulse.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/qt_widgets.h"
 #include "tests/support/search_session.h"
 #include "tests/support/xvfb_rerun.h"
 
@@ -170,6 +176,13 @@ TEST(AliveDuringScan, PingsAreAnsweredAndNothingReachesTheProgramUntilTheScanEnd
   window->SearchTextEdit->SetText("F");
   window->DirectoryCombo->SetText("D:\\");
   driver::Click(*window, FileNameRadioId);
+  // A timer due during the scan waits for the loop, as the click does.
+  bool timerFired = false;
+  bool timerFiredDuringScan = false;
+  QTimer::singleShot(1, qApp, [&] {
+    timerFired = true;
+    timerFiredDuringScan = !seen.hasEnded;
+  });
   const int beepsBefore = driver::BeepCount();
   driver::Click(*window, FindButtonId);
   seen.hasEnded = true;
@@ -183,8 +196,45 @@ TEST(AliveDuringScan, PingsAreAnsweredAndNothingReachesTheProgramUntilTheScanEnd
   EXPECT_TRUE(side.answeredWhileScanning);
   EXPECT_EQ(seen.pulsesWithProgramWork, 0);
   EXPECT_EQ(scanBeeps, 200) << "one scan, one beep a hit";
+  EXPECT_FALSE(timerFiredDuringScan);
   // The close was kept, not lost: once the loop runs, it ends the program.
   EXPECT_TRUE(WaitFor([&] { return !SearchSession::IsShown(window); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(timerFired);
+}
+
+// A close the compositor asks for during the scan (on Wayland it is no
+// input, and Qt delivers it at once) waits for the loop too.
+TEST(AliveDuringScan, ACloseAskedForDuringTheScanWaitsForTheLoop) {
+  SearchSession session;
+  for (int i = 0; i < 40; ++i) {
+    session.tree.Write("f" + std::to_string(i) + ".txt", "x");
+  }
+  MainWindow* window = session.Start();
+  ASSERT_NE(window, nullptr);
+  session.Tick("TXT");
+  QWidget* widget = WidgetOf(*window);
+  ASSERT_NE(widget, nullptr);
+  ASSERT_NE(widget->windowHandle(), nullptr);
+
+  ScanWatch seen;
+  watch = &seen;
+  seen.windowSystemPulse = platform::CurrentScanPulse();
+  seen.mainWindow = window;
+  platform::SetScanPulse(&SlowPulse, std::chrono::nanoseconds(0));
+  // Queued now, delivered by the first pulse of the scan, as the window
+  // system's close would be.
+  QCoreApplication::postEvent(widget->windowHandle(), new QCloseEvent);
+  window->SearchTextEdit->SetText("F");
+  window->DirectoryCombo->SetText("D:\\");
+  driver::Click(*window, FileNameRadioId);
+  driver::Click(*window, FindButtonId);
+  seen.hasEnded = true;
+  platform::SetScanPulse(seen.windowSystemPulse);
+
+  EXPECT_GT(seen.pulses, 10);
+  EXPECT_EQ(seen.pulsesWithProgramWork, 0);
+  EXPECT_TRUE(SearchSession::IsShown(window));
+  EXPECT_TRUE(WaitFor([&] { return !SearchSession::IsShown(window); }));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/core/disk/scan_pulse.h"
 
+#include <sys/prctl.h>
 #include <time.h>
 
 namespace platform {
@@ -41,6 +42,21 @@ void PulseIfDue() {
   handler();
   isPulsing = false;
   nextPulse = Now() + intervalNanoseconds;
+}
+
+namespace {
+thread_local int savedTimerSlack = -1;
+}  // namespace
+
+void BeginShortSleeps() {
+  savedTimerSlack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
+}
+
+void EndShortSleeps() {
+  if (savedTimerSlack > 0) {
+    prctl(PR_SET_TIMERSLACK, savedTimerSlack, 0, 0, 0);
+  }
 }
 
 }  // namespace scan_pulse_detail

@@ -32,6 +32,10 @@ namespace scan_pulse_detail {
 extern thread_local bool isPulsedThread;
 // Runs the handler if its time has come.
 void PulseIfDue();
+// Lets the calling thread's sleeps end on time (the kernel otherwise adds
+// up to 50 microseconds to each), and restores what it had.
+void BeginShortSleeps();
+void EndShortSleeps();
 }  // namespace scan_pulse_detail
 
 // Gives the handler its turn if the interval has passed since its last one.
@@ -49,17 +53,31 @@ void WaitPulsing(const std::atomic<T>& value, T old) {
     value.wait(old);
     return;
   }
-  // An atomic wait has no timeout: the wait sleeps in steps instead, each
-  // an eighth of the time waited so far (so a job that ends is seen late by
-  // at most that share), from 20 microseconds up to one millisecond.
+  // An atomic wait has no timeout. A wait on one read from a disk, most of
+  // them, yields the processor until the job ends, which sees the end at
+  // once; a longer one (a cold disk, a share) sleeps in steps of a 64th of
+  // the time waited so far, from 50 microseconds up to one millisecond, so
+  // its end is seen late by at most that share.
   using Clock = std::chrono::steady_clock;
+  constexpr auto YieldingWait = std::chrono::milliseconds(2);
   const Clock::time_point start = Clock::now();
+  bool isSleeping = false;
   while (value.load() == old) {
     ScanPulse();
     const auto waited = Clock::now() - start;
-    const auto step = std::clamp<Clock::duration>(waited / 8, std::chrono::microseconds(20),
-                                                  std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(step);
+    if (waited < YieldingWait) {
+      std::this_thread::yield();
+      continue;
+    }
+    if (!isSleeping) {
+      scan_pulse_detail::BeginShortSleeps();
+      isSleeping = true;
+    }
+    std::this_thread::sleep_for(std::clamp<Clock::duration>(
+        waited / 64, std::chrono::microseconds(50), std::chrono::milliseconds(1)));
+  }
+  if (isSleeping) {
+    scan_pulse_detail::EndShortSleeps();
   }
 }
 
