@@ -134,8 +134,6 @@ bool QtDialogManager::eventFilter(QObject* watched, QEvent* event) {
       case BlockedAnswer::BringModalForward:
         BringForward(window);
         return false;
-      case BlockedAnswer::Restore:
-        return false;
     }
   }
   if (window == nullptr || event->type() != QEvent::KeyPress) {

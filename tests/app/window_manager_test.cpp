@@ -347,14 +347,23 @@ TEST(WindowManager, AMinimisedResultsWindowComesBackWithTheMainWindowWhichStaysA
   ASSERT_TRUE(WaitFor(allShown));
   struct Row {
     const char* label;
-    unsigned long minimised;
+    platform::WindowObject* minimised;
   };
   // Openbox offers a minimise button on a results window too, and minimises
   // the main window with it.
-  for (const Row& row : {Row{"a results window", results[1]}, Row{"the main window", main}}) {
+  for (const Row& row :
+       {Row{"a results window", program.newer}, Row{"the main window", program.window}}) {
     SCOPED_TRACE(row.label);
-    Shell("xdotool windowminimize " + std::to_string(row.minimised));
-    EXPECT_TRUE(WaitFor([&] { return !IsViewable(row.minimised); }));
+    // It may come back at once: its minimising is seen as it happens.
+    bool wasMinimized = false;
+    QWindow* handle = WidgetOf(*row.minimised)->windowHandle();
+    const QMetaObject::Connection seen = QObject::connect(
+        handle, &QWindow::windowStateChanged, [&wasMinimized](Qt::WindowState state) {
+          wasMinimized = wasMinimized || state == Qt::WindowMinimized;
+        });
+    Shell("xdotool windowminimize " + std::to_string(driver::NativeWindowId(*row.minimised)));
+    EXPECT_TRUE(WaitFor([&] { return wasMinimized; }));
+    QObject::disconnect(seen);
     Shell("xdotool windowactivate " + std::to_string(main));
     EXPECT_TRUE(WaitFor(allShown)) << "main " << IsViewable(main) << " results "
                                    << IsViewable(results[0]) << IsViewable(results[1]);

@@ -3,7 +3,9 @@
 // states, and control types that replace the focus and cursor processing.
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <array>
 
 #include "platform/qt/qt_window_peer.h"
@@ -354,8 +356,21 @@ TEST_F(ControlsTest, TypingInAComboBoxFieldLeavesNoEntryOfItsListSelected) {
   const int chosen = combo_->GetSelIndex();
   ASSERT_GE(chosen, 0);
   EXPECT_EQ(combo_->GetText(), combo_->GetString(chosen));
-  // So does the program.
+  // The entry typed over, chosen again from the dropped list, is selected again.
   driver::Type(*window_, Combo, "Y");
+  ASSERT_EQ(combo_->GetSelIndex(), -1);
+  auto* peer = dynamic_cast<platform::QtWindowPeer*>(window_->Peer());
+  ASSERT_NE(peer, nullptr);
+  auto* combo = qobject_cast<QComboBox*>(peer->ControlWithId(Combo)->Widget());
+  ASSERT_NE(combo, nullptr);
+  combo->showPopup();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::sendEvent(combo->view(), &enter);
+  driver::ProcessEvents();
+  EXPECT_EQ(combo_->GetSelIndex(), chosen);
+  EXPECT_EQ(combo_->GetText(), combo_->GetString(chosen));
+  // So does the program.
+  driver::Type(*window_, Combo, "Z");
   EXPECT_EQ(combo_->SetSelIndex(0), 0);
   EXPECT_EQ(combo_->GetSelIndex(), 0);
   EXPECT_EQ(combo_->GetText(), "C:\\");

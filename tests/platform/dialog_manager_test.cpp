@@ -156,6 +156,17 @@ TEST_F(WindowTest, ArrowsMoveWithinTheGroupAndChooseRadioButtons) {
   EXPECT_EQ(driver::FocusedControlId(*window), RadioOne);
   driver::PressKey(*window, Key::Up);
   EXPECT_EQ(driver::FocusedControlId(*window), QuitButton);
+
+  // Down from the second radio button reaches the edit, whose whole text is
+  // selected as Tab would select it.
+  auto* edit = new platform::Edit(window, TextField, 64);
+  edit->SetupInParentWindow(*window->Peer());
+  edit->SetText("words");
+  edit->SetSelection(2, 2);
+  driver::Click(*window, RadioTwo);
+  driver::PressKey(*window, Key::Down);
+  ASSERT_EQ(driver::FocusedControlId(*window), TextField);
+  EXPECT_EQ(driver::Selection(*window, TextField), std::make_pair(0, 5));
 }
 
 TEST_F(WindowTest, InAModalDialogEnterEndsThroughTheDefaultButtonAndEscapeDoesNothing) {

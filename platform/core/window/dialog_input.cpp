@@ -50,8 +50,6 @@ BlockedAnswer AnswerBlockedInput(WindowInput input) {
       return BlockedAnswer::Refuse;
     case WindowInput::Activation:
       return BlockedAnswer::BringModalForward;
-    case WindowInput::Minimize:
-      return BlockedAnswer::Restore;
   }
   return BlockedAnswer::Drop;
 }

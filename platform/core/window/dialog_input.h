@@ -46,20 +46,19 @@ enum class WindowInput {
   ContextMenu,  // The context-menu key or click.
   Close,        // The frame's Close.
   Activation,   // The window manager makes it the active window.
-  Minimize,     // The window manager minimised it.
 };
 
 enum class BlockedAnswer {
   Drop,               // Nothing happens: no click, no focus moves, no text.
   Refuse,             // The request is turned down (the window stays open).
   BringModalForward,  // The modal window that blocks it comes to the front, active.
-  Restore,            // The window is shown again: it never stays hidden behind its modal window.
 };
 // What a window that a modal run blocks does with input.
 BlockedAnswer AnswerBlockedInput(WindowInput input);
 
 // Whether a window that the window manager minimised stays minimised: only
-// one whose style offers the minimise box, and that no modal run blocks.
+// one whose style offers the minimise box, and that no modal run blocks (a
+// blocked window never stays hidden behind its modal window).
 bool StaysMinimized(bool hasMinimizeBox, bool isBlocked);
 
 }  // namespace platform

@@ -84,7 +84,6 @@ TEST(DialogInput, ABlockedWindowDropsPointerAndKeysRefusesCloseAndIsNeverLeftMin
       {WindowInput::ContextMenu, BlockedAnswer::Drop},
       {WindowInput::Close, BlockedAnswer::Refuse},
       {WindowInput::Activation, BlockedAnswer::BringModalForward},
-      {WindowInput::Minimize, BlockedAnswer::Restore},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.input));
