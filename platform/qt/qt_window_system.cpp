@@ -26,6 +26,7 @@
 #include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_desktop_identity.h"
 #include "platform/qt/qt_dialog_manager.h"
+#include "platform/qt/qt_fixed_frame.h"
 #include "platform/qt/qt_platform_choice.h"
 #include "platform/qt/qt_scan_pump.h"
 #include "platform/qt/qt_window_peer.h"
@@ -223,6 +224,7 @@ class QtWindowSystem : public WindowSystem {
     box->setStandardButtons(QMessageBox::Ok);
     ObserveMessageBox(*box, record);
     ApplyDesktopIdentity(*box);
+    KeepNormalSize(*box);
     // Modal to its owner only, as the dialogs are: Qt's modality (which a
     // message box takes by default) would block every window of the program.
     box->setWindowModality(Qt::NonModal);
