@@ -74,12 +74,12 @@ prefix=$work/prefix
 timeout 300 cmake --install "$build" --prefix "$prefix" >/dev/null
 expected_files="bin/seekpad
 share/applications/$app_id.desktop
+share/icons/hicolor/128x128/apps/$app_id.png
 share/icons/hicolor/16x16/apps/$app_id.png
+share/icons/hicolor/256x256/apps/$app_id.png
 share/icons/hicolor/32x32/apps/$app_id.png
 share/icons/hicolor/48x48/apps/$app_id.png
 share/icons/hicolor/64x64/apps/$app_id.png
-share/icons/hicolor/128x128/apps/$app_id.png
-share/icons/hicolor/256x256/apps/$app_id.png
 share/icons/hicolor/scalable/apps/$app_id.svg
 share/man/man1/seekpad.1
 share/metainfo/$app_id.metainfo.xml"

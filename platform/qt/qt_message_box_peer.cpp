@@ -16,6 +16,7 @@
 #include "platform/core/window/modal_runs.h"
 #include "platform/core/window/windows_constants.h"
 #include "platform/qt/qt_desktop_identity.h"
+#include "platform/qt/qt_fixed_frame.h"
 #include "platform/qt/qt_window_services.h"
 
 namespace platform {
@@ -82,6 +83,7 @@ QtMessageBoxPeer::QtMessageBoxPeer(QWidget* owner, const MessageBoxRecord& recor
   gone_ = QObject::connect(box_, &QObject::destroyed, [this] { EndModalRun(*this); });
   ObserveMessageBox(*box_, record);
   ApplyDesktopIdentity(*box_);
+  KeepNormalSize(*box_);
 }
 
 QtMessageBoxPeer::~QtMessageBoxPeer() {

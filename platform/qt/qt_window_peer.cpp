@@ -19,6 +19,7 @@
 #include "platform/qt/qt_combo_box_peer.h"
 #include "platform/qt/qt_desktop_identity.h"
 #include "platform/qt/qt_edit_peer.h"
+#include "platform/qt/qt_fixed_frame.h"
 #include "platform/qt/qt_group_box_peer.h"
 #include "platform/qt/qt_list_box_peer.h"
 #include "platform/qt/qt_static_peer.h"
@@ -154,6 +155,7 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
   }
   SetFrameHints(*widget_, hasCaption, hasSystemMenu, hasMinimizeBox);
   ApplyDesktopIdentity(*widget_);
+  KeepNormalSize(*widget_);
 
   for (const ControlTemplate& control : dialogTemplate.controls) {
     ControlDefinition definition{

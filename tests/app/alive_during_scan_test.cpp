@@ -25,6 +25,7 @@
 #include "tests/support/program_fixture.h"
 #include "tests/support/qt_widgets.h"
 #include "tests/support/search_session.h"
+#include "tests/support/weston.h"
 #include "tests/support/xvfb_rerun.h"
 
 namespace {
@@ -204,7 +205,7 @@ TEST(AliveDuringScan, PingsAreAnsweredAndNothingReachesTheProgramUntilTheScanEnd
 
 // A close the compositor asks for during the scan (on Wayland it is no
 // input, and Qt delivers it at once) waits for the loop too.
-TEST(AliveDuringScan, ACloseAskedForDuringTheScanWaitsForTheLoop) {
+void ExpectACloseDuringTheScanToWaitForTheLoop() {
   SearchSession session;
   for (int i = 0; i < 40; ++i) {
     session.tree.Write("f" + std::to_string(i) + ".txt", "x");
@@ -235,6 +236,31 @@ TEST(AliveDuringScan, ACloseAskedForDuringTheScanWaitsForTheLoop) {
   EXPECT_EQ(seen.pulsesWithProgramWork, 0);
   EXPECT_TRUE(SearchSession::IsShown(window));
   EXPECT_TRUE(WaitFor([&] { return !SearchSession::IsShown(window); }));
+}
+
+TEST(AliveDuringScan, ACloseAskedForDuringTheScanWaitsForTheLoop) {
+  ExpectACloseDuringTheScanToWaitForTheLoop();
+}
+
+// The same natively on weston, through Qt's Wayland plugin and its own
+// event dispatch.
+TEST(AliveDuringScan, OnWestonACloseAskedForDuringTheScanWaitsForTheLoop) {
+  constexpr const char* WestonMarker = "SEEKPAD_ALIVE_ON_WESTON_CHILD";
+  if (getenv(WestonMarker) != nullptr) {
+    return ExpectACloseDuringTheScanToWaitForTheLoop();
+  }
+  if (!HaveCommand("weston")) {
+    GTEST_SKIP() << "weston is missing (scripts/setup.sh installs it)";
+  }
+  const Weston weston;
+  ASSERT_TRUE(weston.IsRunning()) << weston.Error();
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const CommandOutcome run =
+      weston.Run("env QT_QPA_PLATFORM=wayland " + std::string(WestonMarker) +
+                 "=1 timeout 120 /proc/" + std::to_string(getpid()) +
+                 "/exe --gtest_filter=" + test->test_suite_name() + "." + test->name());
+  EXPECT_TRUE(run.Succeeded()) << run.output;
+  EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 namespace platform {
 namespace scan_pulse_detail {
 
-thread_local bool isPulsedThread = false;
-
 namespace {
 
 ScanPulseHandler handler = nullptr;

@@ -29,7 +29,8 @@ ScanPulseHandler CurrentScanPulse();
 void RestartScanPulse();
 
 namespace scan_pulse_detail {
-extern thread_local bool isPulsedThread;
+// Defined here, constant-initialised: read without a call to any wrapper.
+inline thread_local bool isPulsedThread = false;
 // Runs the handler if its time has come.
 void PulseIfDue();
 // Lets the calling thread's sleeps end on time (the kernel otherwise adds
