@@ -25,6 +25,7 @@
 #include "tests/support/program_fixture.h"
 #include "tests/support/qt_widgets.h"
 #include "tests/support/search_session.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/weston.h"
 #include "tests/support/xvfb_rerun.h"
 
@@ -261,6 +262,90 @@ TEST(AliveDuringScan, OnWestonACloseAskedForDuringTheScanWaitsForTheLoop) {
                  "/exe --gtest_filter=" + test->test_suite_name() + "." + test->name());
   EXPECT_TRUE(run.Succeeded()) << run.output;
   EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
+}
+
+// Natively on weston, which pings a client when its window is clicked:
+// weston runs in a window of an Xvfb, whose pointer is its seat, and its
+// protocol dump shows the ping and the program's answer.
+TEST(AliveDuringScan, OnWestonAClickDuringTheScanGetsItsPingAnswered) {
+  constexpr const char* WestonMarker = "SEEKPAD_PING_ON_WESTON_CHILD";
+  if (getenv(WestonMarker) == nullptr) {
+    for (const char* command : {"Xvfb", "weston", "weston-debug", "xdotool"}) {
+      if (!HaveCommand(command)) {
+        GTEST_SKIP() << command << " is missing (scripts/setup.sh installs it)";
+      }
+    }
+    const Xvfb server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    const Weston weston(Weston::Xwayland::No, server.Display());
+    ASSERT_TRUE(weston.IsRunning()) << weston.Error();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const CommandOutcome run =
+        weston.Run("env QT_QPA_PLATFORM=wayland SEEKPAD_SEAT_DISPLAY=" + server.Display() + " " +
+                   WestonMarker + "=1 timeout 120 /proc/" + std::to_string(getpid()) +
+                   "/exe --gtest_filter=" + test->test_suite_name() + "." + test->name());
+    EXPECT_TRUE(run.Succeeded()) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
+    return;
+  }
+  SearchSession session;
+  for (int i = 0; i < 200; ++i) {
+    session.tree.Write("f" + std::to_string(i) + ".txt", "x");
+  }
+  MainWindow* window = session.Start();
+  ASSERT_NE(window, nullptr);
+  session.Tick("TXT");
+  QWidget* widget = WidgetOf(*window);
+  ASSERT_NE(widget, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return widget->isVisible(); }));
+  WaitFor([] { return false; }, std::chrono::milliseconds(300));
+
+  ScanWatch seen;
+  watch = &seen;
+  seen.windowSystemPulse = platform::CurrentScanPulse();
+  seen.mainWindow = window;
+  platform::SetScanPulse(&SlowPulse, std::chrono::nanoseconds(0));
+  TempDir dump("seekpad-weston-dump");
+  const std::string protocol = dump.Path() + "/protocol.log";
+  bool pinged = false;
+  bool answeredWhileScanning = false;
+  std::thread desktop([&] {
+    while (!seen.isScanning) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Ends by itself once the test has read what it needs.
+    RunCommand("timeout 15 weston-debug proto >'" + protocol + "' 2>&1 &");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // weston sees the pointer once it enters its window. The main window,
+    // 519 x 481 with its frame on an 800 x 600 screen under a 32-pixel panel,
+    // covers (400, 330) wherever weston places it.
+    RunCommand("DISPLAY=" + std::string(getenv("SEEKPAD_SEAT_DISPLAY")) +
+               " xdotool mousemove 1000 700 sleep 0.2 mousemove 400 330 sleep 0.2 click 1");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline && !answeredWhileScanning) {
+      const std::string text = RunCommand("cat '" + protocol + "'").output;
+      pinged = pinged || text.find(".ping(") != std::string::npos;
+      if (pinged && text.find(".pong(") != std::string::npos) {
+        answeredWhileScanning = !seen.hasEnded;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  window->SearchTextEdit->SetText("F");
+  window->DirectoryCombo->SetText("D:\\");
+  driver::Click(*window, FileNameRadioId);
+  driver::Click(*window, FindButtonId);
+  seen.hasEnded = true;
+  desktop.join();
+  platform::SetScanPulse(seen.windowSystemPulse);
+
+  // On a failure, where the click went and what the shell pinged.
+  const std::string seenByWeston =
+      RunCommand("grep -E 'wl_pointer@[0-9]*[.]button|ping|pong' '" + protocol + "'").output;
+  EXPECT_TRUE(pinged) << seenByWeston;
+  EXPECT_TRUE(answeredWhileScanning) << seenByWeston;
+  EXPECT_EQ(seen.pulsesWithProgramWork, 0);
 }
 
 }  // namespace

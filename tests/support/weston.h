@@ -28,7 +28,11 @@ class Weston {
   // The socket's name inside the runtime directory.
   static constexpr const char* SocketName = "wayland-seekpad";
 
-  explicit Weston(Xwayland xwayland = Xwayland::No) : runtime_("seekpad-weston") {
+  // On `xDisplay` (an X server's ":N"), weston runs in an 800 x 600 window of
+  // that server instead, whose pointer and keyboard become its seat: a click
+  // there reaches weston as a user's would.
+  explicit Weston(Xwayland xwayland = Xwayland::No, const std::string& xDisplay = "")
+      : runtime_("seekpad-weston") {
     if (runtime_.Path().empty() || chmod(runtime_.Path().c_str(), 0700) != 0) {
       error_ = "no runtime directory";
       return;
@@ -39,10 +43,16 @@ class Weston {
       error_ = "weston is missing (scripts/setup.sh installs it)";
       return;
     }
-    std::vector<std::string> arguments = {"weston", "--backend=headless-backend.so", "--use-pixman",
-                                          std::string("--socket=") + SocketName, "--idle-time=0",
-                                          // The screenshooter and the protocol dump.
-                                          "--debug", "--width=1024", "--height=768"};
+    std::vector<std::string> arguments = {
+        "weston", xDisplay.empty() ? "--backend=headless-backend.so" : "--backend=x11-backend.so",
+        "--use-pixman", std::string("--socket=") + SocketName, "--idle-time=0",
+        // The screenshooter and the protocol dump.
+        "--debug"};
+    // In a window of an X server it leaves room around itself, where the
+    // pointer can leave and enter it as a user's would.
+    const bool inWindow = !xDisplay.empty();
+    arguments.emplace_back(inWindow ? "--width=800" : "--width=1024");
+    arguments.emplace_back(inWindow ? "--height=600" : "--height=768");
     if (xwayland == Xwayland::Yes) {
       arguments.emplace_back("--xwayland");
     }
@@ -50,6 +60,9 @@ class Weston {
         "XDG_RUNTIME_DIR=" + runtime_.Path(),
         "PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"),
         "HOME=" + runtime_.Path()};
+    if (!xDisplay.empty()) {
+      environment.push_back("DISPLAY=" + xDisplay);
+    }
     const int output = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     // Its own group: weston starts its shell's helpers and Xwayland, which go with it.
     compositor_ = SpawnChild(program, arguments, environment, {.output = output, .ownGroup = true});

@@ -58,7 +58,7 @@ void WaitPulsing(const std::atomic<T>& value, T old) {
   // them, yields the processor until the job ends, which sees the end at
   // once; a longer one (a cold disk, a share) sleeps in steps of a 64th of
   // the time waited so far, from 50 microseconds up to one millisecond, so
-  // its end is seen late by at most that share.
+  // its end is seen late by at most that share or 50 microseconds.
   using Clock = std::chrono::steady_clock;
   constexpr auto YieldingWait = std::chrono::milliseconds(2);
   const Clock::time_point start = Clock::now();
