@@ -749,6 +749,13 @@ TEST(ParallelFind, UnderLoweredLimitsShowsWhatOneThreadShows) {
     if (row.needsRoot && geteuid() != 0) {
       continue;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer maps terabytes of shadow memory: no address-space
+    // limit leaves it room.
+    if (std::string_view(row.limit).starts_with("as=")) {
+      continue;
+    }
+#endif
     const ChildRun child = RunChild("ParallelFind.UnderLoweredLimitsShowsWhatOneThreadShows",
                                     std::string("SEEKPAD_LIMIT_CHILD=") + row.limit);
     EXPECT_TRUE(child.passed) << child.output.substr(0, 4000);
