@@ -304,13 +304,20 @@ PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::
   }
   std::atomic<State>& state = top->states[*index];
   State now = state.load(std::memory_order_acquire);
+  bool byWorker = true;
   if (now == State::Queued) {
     BriefLockHold hold(lock_);
     if (state.load() == State::Queued) {
-      // Not started yet: listed here and now rather than waited for.
       listings_.erase({top, *index});
+      if (live_.size() + closing_.size() >= maxNodes_) {
+        // No room in the budget: the scan's own opening does.
+        state.store(State::Failed);
+        return {};
+      }
+      // Not started yet: listed here and now rather than waited for.
       state.store(State::Running);
       ++top->busy;
+      byWorker = false;
       Run({top, *index}, *buffers_[0]);
     }
   }
@@ -329,6 +336,9 @@ PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::
   }
   // The caller's level shares the descriptor while the scan is in the
   // directory; the workers go on reading it meanwhile.
+  if (byWorker) {
+    ++counts_.directoriesPrepared;
+  }
   child->levelId = childId;
   stack_.push_back(child);
   return {child->fd, child->device, child->inode};
@@ -343,6 +353,7 @@ const PreparedListing* LookAheadEngine::TakeListing(std::uint64_t directoryId) {
     return nullptr;
   }
   top->taken = true;
+  ++counts_.listingsTaken;
   return &top->listing;
 }
 
@@ -371,9 +382,21 @@ void LookAheadEngine::Left(std::uint64_t directoryId) {
   } catch (const std::bad_alloc&) {
     // Kept for the next batch.
   }
-  if (idle_ > 0) {
-    work_.notify_one();
+  if (retiring_.size() <= 4 * leftBatch_) {
+    if (idle_ > 0) {
+      work_.notify_one();
+    }
+    lock_.unlock();
+    return;
   }
+  // The workers are behind (a busy machine): what they hold is let go here,
+  // so that it stays within the budget.
+  for (Node* node : retiring_) {
+    Retire(node);
+  }
+  retiring_.clear();
+  std::vector<SharedFd> closing;
+  closing.swap(closing_);
   lock_.unlock();
 }
 
@@ -390,15 +413,15 @@ PreparedAnswer LookAheadEngine::TakeAnswer(const ScanCursor& cursor, std::string
   State now = state.load(std::memory_order_acquire);
   // Not started: the scan reads the file itself, and no worker will.
   if (now == State::Queued && state.compare_exchange_strong(now, State::Claimed)) {
+    ++counts_.answersLeftToTheScan;
     return PreparedAnswer::Unknown;
   }
   now = WaitWhileRunning(state);
-  if (now == State::Holds) {
-    return PreparedAnswer::Holds;
+  if (now == State::Holds || now == State::Lacks) {
+    ++counts_.answersPrepared;
+    return now == State::Holds ? PreparedAnswer::Holds : PreparedAnswer::Lacks;
   }
-  if (now == State::Lacks) {
-    return PreparedAnswer::Lacks;
-  }
+  ++counts_.answersLeftToTheScan;
   return PreparedAnswer::Unknown;
 }
 
