@@ -744,12 +744,19 @@ TEST(ParallelFind, UnderLoweredLimitsShowsWhatOneThreadShows) {
     const char* limit;
     bool needsRoot;  // A process limit binds only an ordinary user.
   };
+  // A sanitizer's own allocator needs more address space than the rows give.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr bool LimitsAddressSpace = false;
+#else
+  constexpr bool LimitsAddressSpace = true;
+#endif
   const Row rows[] = {{"nofile=32", false},  {"nofile=64", false},   {"nofile=128", false},
                       {"nofile=256", false}, {"nofile=1024", false}, {"nproc=2", true},
                       {"as=16000", false},   {"as=60000", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.limit);
-    if (row.needsRoot && geteuid() != 0) {
+    if ((row.needsRoot && geteuid() != 0) ||
+        (!LimitsAddressSpace && std::string_view(row.limit).starts_with("as="))) {
       continue;
     }
     const ChildRun child = RunChild("ParallelFind.UnderLoweredLimitsShowsWhatOneThreadShows",
