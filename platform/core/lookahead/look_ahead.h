@@ -23,6 +23,9 @@ int LookAheadThreads();
 
 class LookAheadEngine;
 
+// What the scan took from the latest look-ahead that ended (tests).
+LookAheadCounts LatestLookAheadCounts();
+
 class LookAhead {
  public:
   // Starts `threads` workers on the tree below the current directory of the

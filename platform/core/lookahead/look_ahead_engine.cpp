@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -65,6 +67,33 @@ std::size_t OpenDescriptors() {
   }
   // The listing's own descriptor is no one else's.
   return count > 0 ? count - 1 : 0;
+}
+
+// How many workers the address space leaves room for: where it is limited
+// (ulimit -v), a worker's stack, buffers and the heap arena the C library
+// reserves for a thread take at most half of what is left, the rest stays
+// the program's.
+int WorkersInAddressSpace() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::numeric_limits<int>::max();
+  }
+  // The first field of statm: the pages mapped now.
+  UniqueFd statm(open("/proc/self/statm", O_RDONLY | O_CLOEXEC));
+  std::array<char, 64> text{};
+  std::size_t pages = 0;
+  if (!statm.IsOpen() || ReadSome(statm.Get(), std::span(text.data(), text.size() - 1)) <= 0 ||
+      std::from_chars(text.data(), text.data() + text.size(), pages).ec != std::errc()) {
+    return 0;
+  }
+  const std::size_t mapped = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t allowed = static_cast<std::size_t>(limit.rlim_cur);
+  if (allowed <= mapped) {
+    return 0;
+  }
+  constexpr std::size_t ArenaBytes = std::size_t{64} << 20;
+  constexpr std::size_t PerWorker = WorkerStackBytes + ArenaBytes + (std::size_t{128} << 10);
+  return static_cast<int>(std::min<std::size_t>((allowed - mapped) / 2 / PerWorker, 64));
 }
 
 }  // namespace
@@ -163,7 +192,7 @@ std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
     engine->stack_.push_back(root);
     engine->Publish(*root);
   }
-  engine->StartWorkers(threads, engine);
+  engine->StartWorkers(std::min(threads, WorkersInAddressSpace()), engine);
   if (engine->workers_ == 0) {
     return nullptr;
   }
@@ -305,13 +334,20 @@ PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::
   }
   std::atomic<State>& state = top->states[*index];
   State now = state.load(std::memory_order_acquire);
+  bool byWorker = true;
   if (now == State::Queued) {
     BriefLockHold hold(lock_);
     if (state.load() == State::Queued) {
-      // Not started yet: listed here and now rather than waited for.
       listings_.erase({top, *index});
+      if (live_.size() + closing_.size() >= maxNodes_) {
+        // No room in the budget: the scan's own opening does.
+        state.store(State::Failed);
+        return {};
+      }
+      // Not started yet: listed here and now rather than waited for.
       state.store(State::Running);
       ++top->busy;
+      byWorker = false;
       Run({top, *index}, *buffers_[0]);
     }
   }
@@ -330,6 +366,9 @@ PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::
   }
   // The caller's level shares the descriptor while the scan is in the
   // directory; the workers go on reading it meanwhile.
+  if (byWorker) {
+    ++counts_.directoriesPrepared;
+  }
   child->levelId = childId;
   stack_.push_back(child);
   return {child->fd, child->device, child->inode};
@@ -344,6 +383,7 @@ const PreparedListing* LookAheadEngine::TakeListing(std::uint64_t directoryId) {
     return nullptr;
   }
   top->taken = true;
+  ++counts_.listingsTaken;
   return &top->listing;
 }
 
@@ -372,9 +412,21 @@ void LookAheadEngine::Left(std::uint64_t directoryId) {
   } catch (const std::bad_alloc&) {
     // Kept for the next batch.
   }
-  if (idle_ > 0) {
-    work_.notify_one();
+  if (retiring_.size() <= 4 * leftBatch_) {
+    if (idle_ > 0) {
+      work_.notify_one();
+    }
+    lock_.unlock();
+    return;
   }
+  // The workers are behind (a busy machine): what they hold is let go here,
+  // so that it stays within the budget.
+  for (Node* node : retiring_) {
+    Retire(node);
+  }
+  retiring_.clear();
+  std::vector<SharedFd> closing;
+  closing.swap(closing_);
   lock_.unlock();
 }
 
@@ -391,15 +443,15 @@ PreparedAnswer LookAheadEngine::TakeAnswer(const ScanCursor& cursor, std::string
   State now = state.load(std::memory_order_acquire);
   // Not started: the scan reads the file itself, and no worker will.
   if (now == State::Queued && state.compare_exchange_strong(now, State::Claimed)) {
+    ++counts_.answersLeftToTheScan;
     return PreparedAnswer::Unknown;
   }
   now = WaitWhileRunning(state);
-  if (now == State::Holds) {
-    return PreparedAnswer::Holds;
+  if (now == State::Holds || now == State::Lacks) {
+    ++counts_.answersPrepared;
+    return now == State::Holds ? PreparedAnswer::Holds : PreparedAnswer::Lacks;
   }
-  if (now == State::Lacks) {
-    return PreparedAnswer::Lacks;
-  }
+  ++counts_.answersLeftToTheScan;
   return PreparedAnswer::Unknown;
 }
 
