@@ -134,9 +134,8 @@ void QtControlPeer::Show(int showCommand) { widget_->setVisible(showCommand != S
 bool QtControlPeer::IsVisible() const { return widget_->isVisible(); }
 
 void QtControlPeer::SetFocus() {
-  QWidget* top = widget_->window();
-  if (!top->isActiveWindow()) {
-    top->activateWindow();
+  if (!widget_->window()->isActiveWindow()) {
+    window_.Activate();
   }
   FocusWidget()->setFocus(Qt::OtherFocusReason);
   window_.ShowDefaultButton();

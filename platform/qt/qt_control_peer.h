@@ -43,6 +43,8 @@ class QtControlHost {
   // push button, else the first default one that can take the focus) is
   // drawn as the default.
   virtual void ShowDefaultButton() = 0;
+  // Makes the window the active one, once the window system has it on the screen.
+  virtual void Activate() = 0;
 
  protected:
   ~QtControlHost() = default;

@@ -92,11 +92,13 @@ void MarkX11Window(QWidget& window) {
 }
 
 // Marks a window again just before each showing: Qt sends the show event
-// before it asks the window system to map the window.
+// before it asks the window system to map the window. A spontaneous one
+// tells of a window the manager has restored, which kept its state: the
+// manager alone changes the property of a window it manages.
 class ShowWatcher : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) {
+    if (event->type() == QEvent::Show && !event->spontaneous()) {
       if (auto* window = qobject_cast<QWidget*>(watched); window != nullptr && window->isWindow()) {
         MarkX11Window(*window);
       }

@@ -88,6 +88,14 @@ void QtDialogWidget::closeEvent(QCloseEvent* event) {
   }
 }
 
+bool QtDialogWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && peer_ != nullptr &&
+      static_cast<QWindow*>(watched)->isExposed()) {
+    peer_->HandleExposed();
+  }
+  return false;
+}
+
 void QtDialogWidget::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && peer_ != nullptr) {
@@ -149,6 +157,9 @@ QtWindowPeer::QtWindowPeer(WindowObject& object, const DialogTemplate& dialogTem
   SetText(dialogTemplate.caption);
 
   widget_->winId();
+  if (widget_->windowHandle() != nullptr) {
+    widget_->windowHandle()->installEventFilter(widget_);
+  }
   if (owner != nullptr && widget_->windowHandle() != nullptr &&
       owner->Widget()->windowHandle() != nullptr) {
     widget_->windowHandle()->setTransientParent(owner->Widget()->windowHandle());
@@ -261,6 +272,30 @@ void QtWindowPeer::ShowDefaultButton() {
   }
 }
 
+void QtWindowPeer::Activate() {
+  const QWindow* handle = widget_->windowHandle();
+  if (handle == nullptr || handle->isExposed() ||
+      QGuiApplication::platformName() != QLatin1String("xcb")) {
+    activatesWhenExposed_ = false;
+    widget_->activateWindow();
+    return;
+  }
+  // Qt would hold the request until it sees the window mapped and send it
+  // then, however late: a window minimised meanwhile would come back, its
+  // owner with it (openbox restores a window that it is asked to activate).
+  activatesWhenExposed_ = true;
+}
+
+void QtWindowPeer::HandleExposed() {
+  if (!activatesWhenExposed_) {
+    return;
+  }
+  activatesWhenExposed_ = false;
+  if (widget_->isVisible() && !IsIconic(*widget_) && (owner_ == nullptr || !IsIconic(*owner_))) {
+    widget_->activateWindow();
+  }
+}
+
 void QtWindowPeer::FocusControlAt(std::size_t index) {
   if (index < controls_.size()) {
     FocusControl(index, Qt::TabFocusReason);
@@ -292,6 +327,10 @@ bool QtWindowPeer::StaysMinimizedNow() const {
 
 void QtWindowPeer::HandleStateChange() {
   const bool isMinimized = widget_->isMinimized();
+  if (isMinimized) {
+    // An activation not yet carried out would bring the window back.
+    activatesWhenExposed_ = false;
+  }
   if (isMinimized && !StaysMinimizedNow()) {
     // A window manager offered a minimise button that the style does not
     // ask for, or minimised a blocked window with its modal one: undone.
@@ -380,6 +419,7 @@ std::string QtWindowPeer::GetText() const { return caption_; }
 void QtWindowPeer::Show(int showCommand) {
   switch (showCommand) {
     case SW_HIDE:
+      activatesWhenExposed_ = false;
       widget_->hide();
       break;
     case SW_MINIMIZE:
@@ -395,7 +435,7 @@ void QtWindowPeer::Show(int showCommand) {
       if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         widget_->raise();
       }
-      widget_->activateWindow();
+      Activate();
       break;
   }
 }
@@ -405,7 +445,7 @@ bool QtWindowPeer::IsMinimized() const { return widget_->isMinimized(); }
 bool QtWindowPeer::IsVisible() const { return widget_->isVisible(); }
 
 void QtWindowPeer::SetFocus() {
-  widget_->activateWindow();
+  Activate();
   if (QtControlPeer* focused = FocusedControl()) {
     focused->FocusWidget()->setFocus(Qt::ActiveWindowFocusReason);
   } else if (const auto first = FirstTabStop(NavigationView())) {

@@ -18,7 +18,8 @@ namespace platform {
 
 class QtWindowPeer;
 
-// The top-level widget; it hands its close and state events to its peer.
+// The top-level widget; it hands its close and state events, and those of
+// its window system's window, to its peer.
 class QtDialogWidget : public QWidget {
  public:
   explicit QtDialogWidget(QtWindowPeer* peer);
@@ -29,6 +30,7 @@ class QtDialogWidget : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QtWindowPeer* peer_;
@@ -66,11 +68,14 @@ class QtWindowPeer : public WindowPeer, public QtControlHost {
   void SendCommand(int id, int notifyCode, bool fromControl) override;
   void CheckRadioInGroup(QtControlPeer& radio) override;
   void ShowDefaultButton() override;
+  void Activate() override;
 
   // The window system asks to close the window (system menu, Alt+F4).
   void HandleClose();
   // The window was minimised or restored, by the program or the user.
   void HandleStateChange();
+  // The window system has put the window on the screen.
+  void HandleExposed();
 
   // WindowPeer.
   void SetText(std::string_view text) override;
@@ -100,6 +105,8 @@ class QtWindowPeer : public WindowPeer, public QtControlHost {
   std::string caption_;
   bool wasMinimized_ = false;
   bool hasMinimizeBox_ = false;
+  // An activation asked for before the window was on the screen.
+  bool activatesWhenExposed_ = false;
   QPointer<QWidget> owner_;  // The owner's widget; null for none.
   // Owned windows that minimising hid, shown again on restore.
   std::vector<QPointer<QWidget>> hiddenOwned_;

@@ -87,6 +87,36 @@ void SetFrameHints(QWidget& window, bool hasCaption, bool hasSystemMenu, bool ha
   std::free(atom);
 }
 
+bool IsIconic(const QWidget& window) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  const WId id = window.internalWinId();
+  if (x11 == nullptr || x11->connection() == nullptr || id == 0) {
+    return false;
+  }
+  xcb_connection_t* connection = x11->connection();
+  static constexpr char name[] = "WM_STATE";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+  if (atom == nullptr) {
+    return false;
+  }
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection,
+      xcb_get_property(connection, 0, static_cast<xcb_window_t>(id), atom->atom, atom->atom, 0, 1),
+      nullptr);
+  std::free(atom);
+  if (reply == nullptr) {
+    return false;
+  }
+  // The first field of the manager's WM_STATE is the state; 3 is iconic.
+  constexpr std::uint32_t IconicState = 3;
+  const bool iconic =
+      reply->format == 32 && xcb_get_property_value_length(reply) >= 4 &&
+      *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == IconicState;
+  std::free(reply);
+  return iconic;
+}
+
 void SetMessageBoxObserver(
     std::function<void(QMessageBox& box, const MessageBoxRecord& record)> observer) {
   messageBoxObserver = std::move(observer);

@@ -27,6 +27,10 @@ void FlushDisplay();
 // and a title, a close item and a minimise button as asked; never a sizing
 // border or a maximise button. Nothing on a platform other than X11.
 void SetFrameHints(QWidget& window, bool hasCaption, bool hasSystemMenu, bool hasMinimizeBox);
+// Whether the window manager holds the window minimised (iconic) now, asked
+// of the X server rather than of the events that tell Qt, which may still be
+// on their way. False on a platform other than X11.
+bool IsIconic(const QWidget& window);
 
 // Called with every message box just before it runs.
 void SetMessageBoxObserver(

@@ -376,6 +376,54 @@ TEST(WindowManager, AMinimisedResultsWindowComesBackWithTheMainWindowWhichStaysA
   }
 }
 
+TEST(WindowManager, AMainWindowMinimisedAsItsNewResultsWindowShowsStaysMinimised) {
+  if (!IsRunAgainOnXvfb(Marker)) {
+    return RunAgainUnderOpenbox();
+  }
+  SearchSession session;
+  session.tree.Write("one.txt", "x");
+  MainWindow* window = session.Start();
+  ASSERT_NE(window, nullptr);
+  session.Tick("TXT");
+  const unsigned long main = driver::NativeWindowId(*window);
+  ASSERT_TRUE(WaitFor([&] { return IsViewable(main); }));
+  window->SearchTextEdit->SetText("ONE");
+  window->DirectoryCombo->SetText("D:\\");
+  driver::Click(*window, FileNameRadioId);
+  const std::vector<platform::WindowObject*> before = driver::TopLevelWindows();
+  driver::Click(*window, FindButtonId);
+  platform::WindowObject* results = nullptr;
+  for (platform::WindowObject* shown : driver::TopLevelWindows()) {
+    if (std::find(before.begin(), before.end(), shown) == before.end()) {
+      results = shown;
+    }
+  }
+  ASSERT_NE(results, nullptr);
+  const unsigned long owned = driver::NativeWindowId(*results);
+  // The user minimises the main window as soon as the results window is on
+  // the screen, before the program has seen it mapped (it processes nothing
+  // meanwhile); openbox minimises the results window with it.
+  Shell("for i in $(seq 400); do xwininfo -id " + Hex(owned) +
+        " | grep -q IsViewable && break; sleep 0.05; done; xdotool windowminimize " + Hex(main) +
+        "; for i in $(seq 400); do xwininfo -id " + Hex(main) +
+        " | grep -q IsViewable || break; sleep 0.05; done");
+  ASSERT_FALSE(IsViewable(main));
+  // Nothing the program asked for before brings either back.
+  EXPECT_TRUE(WaitFor([&] { return window->IsMinimized(); }, std::chrono::seconds(5)));
+  WaitFor([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_FALSE(IsViewable(main));
+  EXPECT_FALSE(IsViewable(owned));
+
+  // Restoring brings both back, the main window the active one: the results
+  // window's activation went with the minimising.
+  Shell("xdotool windowactivate " + Hex(main));
+  EXPECT_TRUE(WaitFor([&] { return IsViewable(main) && IsViewable(owned); }))
+      << "main " << IsViewable(main) << " results " << IsViewable(owned);
+  WaitFor([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(WindowList(0, "_NET_ACTIVE_WINDOW"), std::vector<unsigned long>{main})
+      << Property(0, "_NET_ACTIVE_WINDOW") << " main " << Hex(main);
+}
+
 // Where a window's client area stands on the screen, as xwininfo reports it.
 std::pair<int, int> ClientPosition(unsigned long window) {
   const std::string info = Shell("xwininfo -id " + Hex(window));
