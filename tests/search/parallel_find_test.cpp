@@ -9,13 +9,17 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -267,6 +271,60 @@ bool RunsHere(const char* filter, const char* marker) {
   }
   EXPECT_TRUE(child->passed) << child->output;
   return false;
+}
+
+// Runs this test program again with `assignment` ("NAME=value") in its
+// environment, limited to the tests `filter` names, as "nobody" when this
+// runs as root (a process limit binds only an ordinary user). A process of
+// its own: a forked child would share the window system's state.
+ChildRun RunChild(const std::string& filter, const std::string& assignment) {
+  char self[4096] = {};
+  ChildRun run;
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+    run.output = "no /proc/self/exe";
+    return run;
+  }
+  const std::string asNobody =
+      geteuid() == 0 && std::system("setpriv --version >/dev/null 2>&1") == 0
+          ? "setpriv --reuid=nobody --regid=nogroup --clear-groups "
+          : "";
+  const std::string command = "env '" + assignment + "' " + asNobody + "'" + self +
+                              "' '--gtest_filter=" + filter + "' 2>&1";
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) {
+    return run;
+  }
+  char chunk[512];
+  while (std::size_t count = std::fread(chunk, 1, sizeof chunk, child)) {
+    run.output.append(chunk, count);
+  }
+  const int status = pclose(child);
+  run.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+               run.output.find("[  PASSED  ] 1 test.") != std::string::npos;
+  return run;
+}
+
+// The entries of a directory of /proc/self ("fd", "task").
+int CountIn(const char* directory) {
+  int entries = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator(directory, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    ++entries;
+  }
+  return entries;
+}
+
+// The kilobytes of address space the process has mapped now.
+long MappedKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmSize:")) {
+      return std::stol(line.substr(7));
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -612,4 +670,86 @@ TEST(LookAheadThreads, DefaultsToTheProcessorsTheProcessMayRunOn) {
   const int threads = platform::LookAheadThreads();
   ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
   EXPECT_EQ(threads, 2);
+}
+
+// With few descriptors, few threads or little address space, set before the
+// Finds, every thread count shows what one thread shows under the same
+// limit, and that is what the tree holds: the look-ahead keeps within the
+// open-files limit and gives back what it holds when the scan runs short, a
+// worker that cannot be started or get memory leaves its work to the scan,
+// and nothing ends the program. Each limit in a child process of its own.
+TEST(ParallelFind, UnderLoweredLimitsShowsWhatOneThreadShows) {
+  if (const char* limit = std::getenv("SEEKPAD_LIMIT_CHILD")) {
+    Watchdog watchdog(240);
+    SearchSession session;
+    // Deep and wide enough that the workers would hold hundreds of
+    // directories: 3 levels of 8, 10 files each, a few hits among them.
+    for (int a = 0; a < 8; ++a) {
+      for (int b = 0; b < 8; ++b) {
+        for (int c = 0; c < 8; ++c) {
+          const std::string directory =
+              "t/a" + std::to_string(a) + "/b" + std::to_string(b) + "/c" + std::to_string(c);
+          for (int f = 0; f < 10; ++f) {
+            const bool hit = (a * 64 + b * 8 + c + f) % 37 == 0;
+            session.tree.Write(directory + "/f" + std::to_string(f) + ".txt",
+                               std::string(f * 700, '.') + (hit ? Needle : "x"));
+          }
+        }
+      }
+    }
+    ASSERT_NE(session.Start(), nullptr);
+    session.Tick("TXT");
+    const std::string kind(limit, std::strchr(limit, '=') - limit);
+    const long value = std::atol(std::strchr(limit, '=') + 1);
+    rlimit lowered{};
+    if (kind == "nofile") {
+      lowered = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    } else if (kind == "nproc") {
+      // Room for a few threads more than the process runs now.
+      lowered = {static_cast<rlim_t>(CountIn("/proc/self/task") + value),
+                 static_cast<rlim_t>(CountIn("/proc/self/task") + value)};
+      ASSERT_EQ(setrlimit(RLIMIT_NPROC, &lowered), 0);
+    } else {
+      // Kilobytes of address space beyond what is mapped now.
+      const rlim_t bytes = static_cast<rlim_t>(MappedKilobytes() + value) * 1024;
+      lowered = {bytes, bytes};
+      ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+    }
+    struct Search {
+      Mode mode;
+      std::string text;
+    };
+    for (const Search& search : {Search{Mode::Contents, Needle}, Search{Mode::Names, "f3"}}) {
+      SCOPED_TRACE(search.text);
+      Paths expected;
+      Expected(session.tree / "t", "D:\\t", search.mode, search.text, &expected);
+      expected.resize(std::min<std::size_t>(expected.size(), MaxFound));
+      const Observed reference = FindWith(session, 1, search.text, "D:\\t", search.mode);
+      EXPECT_EQ(reference.entries, expected);
+      for (const int threads : {2, 16, 64}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        for (int round = 0; round < 2; ++round) {
+          EXPECT_EQ(FindWith(session, threads, search.text, "D:\\t", search.mode), reference);
+        }
+      }
+    }
+    return;
+  }
+  struct Row {
+    const char* limit;
+    bool needsRoot;  // A process limit binds only an ordinary user.
+  };
+  const Row rows[] = {{"nofile=32", false},  {"nofile=64", false},   {"nofile=128", false},
+                      {"nofile=256", false}, {"nofile=1024", false}, {"nproc=2", true},
+                      {"as=16000", false},   {"as=60000", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.limit);
+    if (row.needsRoot && geteuid() != 0) {
+      continue;
+    }
+    const ChildRun child = RunChild("ParallelFind.UnderLoweredLimitsShowsWhatOneThreadShows",
+                                    std::string("SEEKPAD_LIMIT_CHILD=") + row.limit);
+    EXPECT_TRUE(child.passed) << child.output.substr(0, 4000);
+  }
 }

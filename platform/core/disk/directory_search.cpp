@@ -227,6 +227,11 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
     }
   } else {
     UniqueFd opened = OpenDirectory(pattern.substr(0, nameStart), &dosPathLength);
+    // Short of descriptors or memory the helper gives back what it holds.
+    if (ScanHelper* helper = TheScanHelper();
+        !opened.IsOpen() && LacksRoom(errno) && helper != nullptr && helper->GiveBack()) {
+      opened = OpenDirectory(pattern.substr(0, nameStart), &dosPathLength);
+    }
     if (!opened.IsOpen() || mounts.IsVirtualDirectory(opened.Get(), &device, &inode)) {
       return ENOENT;
     }

@@ -101,16 +101,26 @@ bool DirectoryStack::EnterChild(const ScanCursor& cursor) {
   }
   std::array<char, MaxPathLength + 3> path;
   name.copy(path.data(), name.size());
-  std::memcpy(path.data() + name.size(), "/.", 3);
-  UniqueFd fd(OpenWithoutLinks(top.fd.Get(), path.data(), DirectoryFlags));
-  const bool searchable = fd.IsOpen();
-  if (!fd.IsOpen() && (errno == EACCES || errno == ENOSYS)) {
-    // Readable but not searchable: entered all the same, and listed as any
-    // other directory would be (which then fails). Where links cannot be
-    // refused on the way, the name alone is opened, refusing a link, and
-    // the listing opens the directory again.
-    path[name.size()] = '\0';
-    fd.Reset(openat(top.fd.Get(), path.data(), DirectoryFlags | O_NOFOLLOW));
+  bool searchable = false;
+  auto open = [&] {
+    std::memcpy(path.data() + name.size(), "/.", 3);
+    UniqueFd fd(OpenWithoutLinks(top.fd.Get(), path.data(), DirectoryFlags));
+    searchable = fd.IsOpen();
+    if (!fd.IsOpen() && (errno == EACCES || errno == ENOSYS)) {
+      // Readable but not searchable: entered all the same, and listed as
+      // any other directory would be (which then fails). Where links cannot
+      // be refused on the way, the name alone is opened, refusing a link,
+      // and the listing opens the directory again.
+      path[name.size()] = '\0';
+      fd.Reset(openat(top.fd.Get(), path.data(), DirectoryFlags | O_NOFOLLOW));
+    }
+    return fd;
+  };
+  UniqueFd fd = open();
+  // Short of descriptors or memory the helper gives back what it holds: the
+  // scan never passes a directory over for it.
+  if (!fd.IsOpen() && LacksRoom(errno) && helper_ != nullptr && helper_->GiveBack()) {
+    fd = open();
   }
   if (!fd.IsOpen()) {
     return false;

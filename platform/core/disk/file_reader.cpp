@@ -98,6 +98,12 @@ bool FileReader::Open(std::string_view name) {
   int error = 0;
   UniqueFd fd =
       OpenRegularFile(directory, path, listedRegular, VirtualMounts::Instance(), &size, &error);
+  // Short of descriptors or memory the scan's helper gives back what it
+  // holds: a file is never passed over for it.
+  if (ScanHelper* helper = TheScanHelper();
+      !fd.IsOpen() && LacksRoom(error) && helper != nullptr && helper->GiveBack()) {
+    fd = OpenRegularFile(directory, path, listedRegular, VirtualMounts::Instance(), &size, &error);
+  }
   if (!fd.IsOpen()) {
     return false;
   }

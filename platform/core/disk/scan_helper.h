@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -64,6 +65,10 @@ struct ScanCursor {
   }
 };
 
+// Whether an opening failed for lack of descriptors or memory, which the
+// helper may be holding: then it gives back and the opening is tried again.
+inline bool LacksRoom(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
 // Every member is called on the GUI thread, by the scan's own steps.
 class ScanHelper {
  public:
@@ -84,6 +89,11 @@ class ScanHelper {
   virtual PreparedAnswer TakeAnswer(const ScanCursor& cursor, std::string_view key) = 0;
   // The scan found by itself that a file holds the text.
   virtual void NoteHit() = 0;
+  // An opening of the scan failed for lack of descriptors or memory: lets
+  // go of everything it holds that the scan is not in, and prepares nothing
+  // more, so that the scan can try again. False when it had given back
+  // already: the failure is then the scan's own.
+  virtual bool GiveBack() = 0;
 };
 
 }  // namespace platform

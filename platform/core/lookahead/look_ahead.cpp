@@ -63,14 +63,23 @@ LookAhead::LookAhead(int threads, std::optional<ContentsQuestion> question) {
   if (TheScanHelper() != nullptr || threads < 1) {
     return;
   }
-  engine_ = std::make_unique<LookAheadEngine>(std::min(threads, MaxThreads), std::move(question));
-  SetScanHelper(engine_.get());
+  engine_ = LookAheadEngine::Start(std::min(threads, MaxThreads), std::move(question),
+                                   LookAheadEngine::DescriptorBudget());
+  if (engine_) {
+    SetScanHelper(engine_.get());
+  }
 }
 
 LookAhead::~LookAhead() {
-  if (engine_ && TheScanHelper() == engine_.get()) {
+  if (!engine_) {
+    return;
+  }
+  if (TheScanHelper() == engine_.get()) {
     SetScanHelper(nullptr);
   }
+  engine_->Stop();
 }
+
+int LookAhead::Workers() const { return engine_ ? engine_->Workers() : 0; }
 
 }  // namespace platform

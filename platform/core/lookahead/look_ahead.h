@@ -36,8 +36,13 @@ class LookAhead {
   LookAhead(const LookAhead&) = delete;
   LookAhead& operator=(const LookAhead&) = delete;
 
+  // The workers that could be started: fewer than asked where threads or
+  // memory ran short, 0 for the plain scan.
+  int Workers() const;
+
  private:
-  std::unique_ptr<LookAheadEngine> engine_;
+  // Shared with the workers, which may end after the search.
+  std::shared_ptr<LookAheadEngine> engine_;
 };
 
 }  // namespace platform

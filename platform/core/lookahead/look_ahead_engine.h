@@ -2,13 +2,20 @@
 // The scheduler and worker pool behind one look-ahead: a queue of jobs
 // (list a subdirectory, answer a file) in the scan's order, served by
 // background threads, and the GUI thread's side that takes what they
-// prepared. Bounded in listed entries and open descriptors.
+// prepared. Bounded in listed entries and open descriptors; the workers
+// share the engine, so one that is stuck in a read outlives the search
+// rather than holding it up.
+
+#include <pthread.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -34,9 +41,22 @@ namespace platform {
 // at a time, by every worker once a job: its waiters spin (BriefLock).
 class LookAheadEngine final : public ScanHelper {
  public:
-  // Lists the current directory and starts `threads` workers below it.
-  LookAheadEngine(int threads, std::optional<ContentsQuestion> question);
-  // Stops the workers and closes every descriptor they opened.
+  // How many descriptors the look-ahead may hold at once: of the open-files
+  // limit, what the process does not use yet, less a reserve, halved, so
+  // that the scan and the rest of the program keep their share.
+  static std::size_t DescriptorBudget();
+
+  // Lists the current directory and starts up to `threads` workers below
+  // it, holding at most `descriptors` descriptors; null when the directory
+  // cannot be listed, the budget is too small, or no worker could be
+  // started or nothing allocated (the plain scan then).
+  static std::shared_ptr<LookAheadEngine> Start(int threads,
+                                                std::optional<ContentsQuestion> question,
+                                                std::size_t descriptors);
+  // Stops the workers; waits a moment for those that end at once, never
+  // for one stuck in a read, which ends on its own later.
+  void Stop();
+  // Closes every descriptor the workers opened, once the last one is gone.
   ~LookAheadEngine() override;
   LookAheadEngine(const LookAheadEngine&) = delete;
   LookAheadEngine& operator=(const LookAheadEngine&) = delete;
@@ -47,6 +67,13 @@ class LookAheadEngine final : public ScanHelper {
   void Left(std::uint64_t directoryId) override;
   PreparedAnswer TakeAnswer(const ScanCursor& cursor, std::string_view key) override;
   void NoteHit() override { knownHits_.fetch_add(1); }
+  bool GiveBack() override;
+
+  // The workers started (tests).
+  int Workers() const { return workers_; }
+
+  // Use Start.
+  LookAheadEngine(std::optional<ContentsQuestion> question, std::size_t descriptors);
 
  private:
   using Node = LookAheadNode;
@@ -84,6 +111,12 @@ class LookAheadEngine final : public ScanHelper {
   void WakeWorkers() REQUIRES(lock_);
   // A worker's loop, until the engine stops.
   void Work(WorkerBuffers& buffers);
+  // Starts up to `threads` workers, as many as can be started.
+  void StartWorkers(int threads, const std::shared_ptr<LookAheadEngine>& self);
+  // Whether the hits known reach the scan's cap: no file is opened then.
+  bool Capped() const;
+  // Whether a node is one of the directories the scan is in.
+  bool OnStack(const Node* node) const;
   // The first jobs in the scan's order that may start now, each marked
   // running (lock held): one listing, or up to AnswersAtOnce files of one
   // directory.
@@ -130,7 +163,25 @@ class LookAheadEngine final : public ScanHelper {
   std::atomic<std::size_t> knownHits_ = 0;
   std::atomic<std::atomic<State>*> waitingFor_ = nullptr;  // The job the GUI thread waits for.
   std::atomic<bool> stopping_ = false;
-  std::vector<std::thread> threads_;
+  // Set at the end and when giving back: files being read are left at
+  // once, the scan reads what it still wants itself.
+  std::atomic<bool> readNoMore_ = false;
+  // The bounds on descriptors: directories held open, files open at once.
+  std::size_t maxNodes_ GUARDED_BY(lock_) = 0;
+  std::size_t maxFiles_ GUARDED_BY(lock_) = 0;
+  std::size_t openFiles_ GUARDED_BY(lock_) = 0;
+  bool givenBack_ = false;               // GUI thread.
+  std::vector<WorkerBuffers*> buffers_;  // The GUI thread's, then one per worker.
+  int workers_ = 0;
+  // The workers still running, told to Stop as each lets go of the engine:
+  // kept apart from it, since the last to let go ends it.
+  struct Running {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+  };
+  std::shared_ptr<Running> running_;
+  std::vector<pthread_t> threads_;  // Joined once they end, else left to end alone.
 };
 
 }  // namespace platform

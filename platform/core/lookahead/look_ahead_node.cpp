@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <new>
 #include <string_view>
 
 #include "platform/core/disk/dos_path.h"
@@ -23,6 +24,20 @@ constexpr std::size_t MaxListingNameBytes = 1 << 21;
 
 bool LookAheadNode::List(int parentFd, const char* name, DirectoryListing& raw,
                          VirtualMounts& mounts) {
+  try {
+    return ListEntries(parentFd, name, raw, mounts);
+  } catch (const std::bad_alloc&) {
+    // No memory for it: left to the scan, nothing of it held.
+    listing.entries.clear();
+    listing.names.clear();
+    states.Assign(0);
+    children.clear();
+    return false;
+  }
+}
+
+bool LookAheadNode::ListEntries(int parentFd, const char* name, DirectoryListing& raw,
+                                VirtualMounts& mounts) {
   UniqueFd opened(name != nullptr
                       ? openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                       : openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

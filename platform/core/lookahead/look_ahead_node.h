@@ -31,8 +31,9 @@ struct LookAheadNode {
    public:
     void Assign(std::size_t count) {
       if (count > capacity_) {
-        capacity_ = std::max(count, 2 * capacity_);
-        data_ = std::make_unique<std::atomic<State>[]>(capacity_);
+        const std::size_t capacity = std::max(count, 2 * capacity_);
+        data_ = std::make_unique<std::atomic<State>[]>(capacity);
+        capacity_ = capacity;
       }
       size_ = count;
       for (std::size_t i = 0; i < count; ++i) {
@@ -53,6 +54,7 @@ struct LookAheadNode {
   // `parentFd` itself, every entry's state None. False when it cannot be
   // opened and searched, lies on a virtual file system or is too large: the
   // scan then does it itself.
+  // A worker that cannot get memory for it leaves it the same way.
   bool List(int parentFd, const char* name, DirectoryListing& raw, VirtualMounts& mounts);
   // Empties the node for its next use, its descriptor closed.
   void Clear();
@@ -73,6 +75,9 @@ struct LookAheadNode {
   bool left = false;                     // The scan is done with it.
   bool taken = false;                    // Its listing went to a search.
   std::size_t liveIndex = 0;             // In the engine's live list.
+
+ private:
+  bool ListEntries(int parentFd, const char* name, DirectoryListing& raw, VirtualMounts& mounts);
 };
 
 }  // namespace platform
