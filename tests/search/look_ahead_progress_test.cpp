@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/lookahead/look_ahead_probe.h"
@@ -241,6 +243,69 @@ TEST(LookAheadProgress, AWideTreeIsListedAheadWithinTheDescriptorShare) {
     // Half of what the limit leaves the program, the scan's own included.
     EXPECT_LE(most - before, (1024 - before) / 2);
   }
+}
+
+// Workers held back by the bound on directories open are all put back to
+// work once the scan hands back enough room, not only the one that takes
+// the directories back. Here the scan never enters the subdirectories the
+// workers listed first (each is replaced by a new directory after its
+// listing), so handing back their parents frees room for many at once: then
+// as many workers take a listing as there are.
+TEST(LookAheadProgress, WorkersHeldBackAllGoOnOnceRoomIsHandedBack) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  for (int p = 0; p < 20; ++p) {
+    for (int c = 0; c < 20; ++c) {
+      session.tree.MakeDirectory("g/p" + std::to_string(p) + "/c" + std::to_string(c));
+    }
+  }
+  session.tree.MakeDirectory("old");
+  ASSERT_NE(session.Start(), nullptr);
+  constexpr int Workers = 4;
+  ScopedProbe probe;
+  probe.probe.workers = Workers;
+  bool replaced = false;
+  bool measured = false;
+  int most = 0;
+  probe.probe.settled = [&] {
+    if (!replaced) {
+      // The workers are at their bound: nothing more starts until room is
+      // handed back, and then every listing taken is held for a look.
+      replaced = true;
+      for (int p = 0; p < 20; ++p) {
+        for (int c = 0; c < 20; ++c) {
+          const std::string name = "p" + std::to_string(p) + "/c" + std::to_string(c);
+          ASSERT_EQ(
+              rename(
+                  (session.tree / ("g/" + name)).c_str(),
+                  (session.tree / ("old/" + std::to_string(p) + "-" + std::to_string(c))).c_str()),
+              0);
+          session.tree.MakeDirectory("g/" + name);
+        }
+      }
+      probe.probe.holdListings = true;
+      return;
+    }
+    if (measured || probe.probe.listingsHeld.load() == 0) {
+      return;
+    }
+    measured = true;
+    // Woken workers are on their way at once; one left parked never comes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (probe.probe.listingsHeld.load() < Workers &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    most = probe.probe.listingsHeld.load();
+    probe.probe.holdListings = false;
+    probe.probe.holdListings.notify_all();
+    probe.probe.settle();
+  };
+  EXPECT_EQ(FindWith(session, Workers, "nowhere", "D:\\g", Mode::Names), Paths());
+  ASSERT_TRUE(replaced);
+  EXPECT_TRUE(measured) << "no listing was taken after room was handed back";
+  EXPECT_EQ(most, Workers);
+  EXPECT_EQ(probe.probe.counts.parkedWithWork, 0u) << Counts(probe.probe.counts);
 }
 
 // Once the hits known fill the results window no further file is opened: a

@@ -266,6 +266,10 @@ void LookAheadEngine::Stop() {
     stopping_ = true;
     readNoMore_ = true;
   }
+  if (probe_ != nullptr) {
+    probe_->holdListings.store(false);
+    probe_->holdListings.notify_all();
+  }
   work_.notify_all();
   bool ended = false;
   {
@@ -511,6 +515,11 @@ void LookAheadEngine::Work(WorkerBuffers& buffers) {
       continue;
     }
     if ((jobs[0].node->listing.entries[jobs[0].index].attributes & FA_DIREC) != 0) {
+      if (probe_ != nullptr && probe_->holdListings.load()) {
+        hold.unlock();
+        HoldListing();
+        hold.lock();
+      }
       Run(jobs[0], buffers);
     } else {
       Answer(std::span<const Job>(jobs.data(), count), buffers);
@@ -806,6 +815,11 @@ void LookAheadEngine::Settle() {
   std::optional<std::chrono::steady_clock::time_point> parkedSince;
   for (;; std::this_thread::yield()) {
     BriefLockHold hold(lock_);
+    // Workers the probe holds before a listing are its to look at.
+    const std::size_t held = static_cast<std::size_t>(probe_->listingsHeld.load());
+    if (held > 0 && idle_ + held == static_cast<std::size_t>(workers_)) {
+      break;
+    }
     const bool parked = idle_ == static_cast<std::size_t>(workers_);
     const bool waiting = !retiring_.empty() || Startable();
     if (parked && !waiting) {
@@ -831,6 +845,14 @@ void LookAheadEngine::Settle() {
   if (probe_->settled) {
     probe_->settled();
   }
+}
+
+void LookAheadEngine::HoldListing() {
+  probe_->listingsHeld.fetch_add(1);
+  while (probe_->holdListings.load()) {
+    probe_->holdListings.wait(true);
+  }
+  probe_->listingsHeld.fetch_sub(1);
 }
 
 bool LookAheadEngine::Startable() {

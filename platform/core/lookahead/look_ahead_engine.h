@@ -121,6 +121,8 @@ class LookAheadEngine final : public ScanHelper {
   // With a probe installed, waits on the GUI thread until every worker is
   // parked with nothing it may start, then lets the probe look.
   void Settle();
+  // A worker about to list waits while the probe holds listings back.
+  void HoldListing();
   // Whether a queued job may start now (lock held).
   bool Startable() REQUIRES(lock_);
   // Whether a node is in use, not recycled (lock held).

@@ -34,6 +34,11 @@ struct LookAheadProbe {
   int workers = 0;
   // While set the workers start no answer, only listings.
   std::atomic<bool> holdAnswers = false;
+  // While set a worker that has taken a listing waits before it lists
+  // (cleared with notify_all), counted in `listingsHeld`; a settle then
+  // ends once every worker is parked or held.
+  std::atomic<bool> holdListings = false;
+  std::atomic<int> listingsHeld = 0;
   // Called on the GUI thread after each settle, before the scan goes on.
   std::function<void()> settled;
   // Set by the running look-ahead for use in `settled`: lets parked workers
