@@ -6,6 +6,7 @@
 // never open, hold descriptors without bound, or report a file that a tree
 // changing under them never held.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/inotify.h>
@@ -752,4 +753,181 @@ TEST(ParallelFind, UnderLoweredLimitsShowsWhatOneThreadShows) {
                                     std::string("SEEKPAD_LIMIT_CHILD=") + row.limit);
     EXPECT_TRUE(child.passed) << child.output.substr(0, 4000);
   }
+}
+
+namespace {
+
+// What the read hook below does to each file, by inode: files it delays a
+// little, and files whose reads stall until `released` (or ten seconds).
+struct Stalls {
+  std::set<ino_t> delayed;
+  std::set<ino_t> stalled;
+  std::atomic<bool> released = false;
+  std::atomic<int> stalling = 0;  // Reads stalled now.
+};
+Stalls* stalls = nullptr;
+
+void StallingRead(int fd) {
+  struct stat status;
+  if (stalls == nullptr || fstat(fd, &status) != 0) {
+    return;
+  }
+  if (stalls->delayed.count(status.st_ino) != 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } else if (stalls->stalled.count(status.st_ino) != 0) {
+    ++stalls->stalling;
+    for (int wait = 0; wait < 1000 && !stalls->released; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    --stalls->stalling;
+  }
+}
+
+}  // namespace
+
+// The Find ends when the scan ends: files past the cap that a worker is
+// stuck reading (a hung mount, say) are not waited for. The hits just
+// before the cap are slowed down, so that the workers have opened files
+// past it by the time it is reached; those stall for ten seconds, or until
+// the test lets them go: a Find that waited for them would end after them.
+TEST(ParallelFind, EndsWithoutWaitingForAStalledFilePastTheCap) {
+  Watchdog watchdog(120);
+  SearchSession session;
+  for (int i = 0; i < 320; ++i) {
+    session.tree.Write("s/m" + std::to_string(i) + ".txt", std::string("x ") + Needle);
+  }
+  Stalls table;
+  const std::vector<std::string> order = HostListing(session.tree / "s");
+  ASSERT_EQ(order.size(), 320u);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    struct stat status;
+    ASSERT_EQ(stat((session.tree / "s").append("/" + order[i]).c_str(), &status), 0);
+    if (i >= static_cast<std::size_t>(MaxFound) - 16 && i < static_cast<std::size_t>(MaxFound)) {
+      table.delayed.insert(status.st_ino);
+    } else if (i >= static_cast<std::size_t>(MaxFound)) {
+      table.stalled.insert(status.st_ino);
+    }
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  stalls = &table;
+  platform::WorkerReadHook = &StallingRead;
+  const Observed observed = FindWith(session, 16, Needle, "D:\\s", Mode::Contents);
+  const int stallingAtTheEnd = table.stalling;
+  // The workers that stalled end now, before the table goes.
+  table.released = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  platform::WorkerReadHook = nullptr;
+  EXPECT_EQ(observed.caption, "256 (Max) Files Found");
+  EXPECT_GT(stallingAtTheEnd, 0) << "the Find waited for the workers, or none was past the cap";
+}
+
+// A FIFO put in place of a listed regular file between the listing and the
+// opening is never opened, by the scan or a worker: its writer, blocked
+// until a reader comes, stays blocked. A thread swaps the name between a
+// regular file and the FIFO (both hard links kept outside the tree) while
+// the Finds run; the writer waits on the FIFO by its own name.
+TEST(ParallelFind, NeverOpensAFifoSwappedInForAListedFile) {
+  Watchdog watchdog(120);
+  SearchSession session;
+  for (int i = 0; i < 8; ++i) {
+    session.tree.Write("r/f" + std::to_string(i) + ".txt", std::string(i * 3000, '.') + Needle);
+  }
+  session.tree.Write("stage/regular", Needle);
+  const std::string stage = session.tree / "stage";
+  const std::string fifo = stage + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string swapped = session.tree / "r/swap.txt";
+  ASSERT_EQ(link((stage + "/regular").c_str(), swapped.c_str()), 0);
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+
+  std::atomic<bool> done = false;
+  std::atomic<bool> swapping = true;
+  std::atomic<int> wakeUps = 0;
+  std::thread writer([&] {
+    while (!done) {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        if (!done) {
+          ++wakeUps;
+        }
+        close(fd);
+      }
+    }
+  });
+  std::thread swapper([&] {
+    const std::string staged = stage + "/next";
+    for (bool toFifo = true; swapping; toFifo = !toFifo) {
+      unlink(staged.c_str());
+      if (link((stage + (toFifo ? "/fifo" : "/regular")).c_str(), staged.c_str()) == 0) {
+        rename(staged.c_str(), swapped.c_str());
+      }
+    }
+  });
+  for (const int threads : {1, 16}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const ScopedEnvironment environment("SEEKPAD_THREADS", std::to_string(threads));
+    for (int round = 0; round < 100; ++round) {
+      const FindOutcome found = session.Find(Needle, "D:\\r", Mode::Contents);
+      ASSERT_NE(found.results, nullptr);
+      driver::Click(*found.results, ResultsCancelId);
+    }
+    EXPECT_EQ(wakeUps.load(), 0);
+  }
+  swapping = false;
+  swapper.join();
+  // A reader of its own ends the writer's wait, and is seen: the count works.
+  const int seenBefore = wakeUps;
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  for (int wait = 0; wait < 500 && wakeUps == seenBefore; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GT(wakeUps.load(), seenBefore);
+  done = true;
+  const int last = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  close(reader);
+  close(last);
+}
+
+namespace {
+
+// The file the read hook below makes grow, by inode, once.
+std::atomic<ino_t> growingInode = 0;
+std::string growingPath;
+std::atomic<int> grown = 0;
+
+void GrowingRead(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) == 0 && status.st_ino == growingInode && grown.fetch_add(1) == 0) {
+    std::ofstream(growingPath, std::ios::app) << Needle;
+  }
+}
+
+}  // namespace
+
+// A worker reads a file only up to the size it had when it was opened, as
+// the scan's file reader does: a file that grows the text just after the
+// opening answers the same with workers as the scan alone would.
+TEST(ParallelFind, AWorkerReadsNoFurtherThanTheSizeAtOpening) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  for (int i = 0; i < 40; ++i) {
+    session.tree.Write("g/f" + std::to_string(i) + ".txt", std::string(2000, '.'));
+  }
+  session.tree.Write("g/grow.txt", std::string(3000, '.'));
+  growingPath = session.tree / "g/grow.txt";
+  struct stat status;
+  ASSERT_EQ(stat(growingPath.c_str(), &status), 0);
+  growingInode = status.st_ino;
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  platform::WorkerReadHook = &GrowingRead;
+  const Observed observed = FindWith(session, 16, Needle, "D:\\g", Mode::Contents);
+  platform::WorkerReadHook = nullptr;
+  ASSERT_GT(grown.load(), 0) << "no worker read the file";
+  EXPECT_TRUE(observed.entries.empty()) << Describe(observed);
+  EXPECT_EQ(observed.boxes.size(), 1u);
 }

@@ -110,7 +110,7 @@ bool Deliver(FindRecord& record, std::string_view name, unsigned attributes) {
 // it delivered: a directory for the scan's one-name descent, a regular file
 // for the file reader's first look, an entry of the helper's listing.
 void MoveCursor(const DirectoryStream& stream, std::string_view name, unsigned attributes,
-                unsigned char type, std::size_t preparedIndex) {
+                std::size_t preparedIndex) {
   if (stream.directoryId == 0) {
     return;
   }
@@ -118,7 +118,6 @@ void MoveCursor(const DirectoryStream& stream, std::string_view name, unsigned a
   cursor.directoryId = stream.directoryId;
   cursor.name.assign(name);
   cursor.attributes = attributes;
-  cursor.type = type;
   cursor.preparedIndex = preparedIndex;
 }
 
@@ -269,7 +268,7 @@ int FindNext(FindRecord& record) {
       const PreparedListing::Entry& entry = prepared->entries[index];
       const std::string_view name = prepared->Name(entry);
       if (Deliver(record, name, entry.attributes)) {
-        MoveCursor(stream, name, entry.attributes, entry.type, index);
+        MoveCursor(stream, name, entry.attributes, index);
         return 0;
       }
     }
@@ -291,7 +290,7 @@ int FindNext(FindRecord& record) {
       continue;
     }
     if (Deliver(record, name, attributes)) {
-      MoveCursor(stream, name, attributes, entry.type, ScanCursor::NotPrepared);
+      MoveCursor(stream, name, attributes, ScanCursor::NotPrepared);
       return 0;
     }
   }

@@ -2,14 +2,18 @@
 
 #include "platform/core/disk/file_reader.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/core/disk/dos_path.h"
@@ -21,6 +25,34 @@ namespace platform {
 
 namespace {
 
+// The process's table of descriptors in /proc (-1 where there is none; -2
+// before the first use), opened once. A forked child lets go of its
+// parent's and opens its own.
+std::atomic<int> descriptorTable = -2;
+std::mutex descriptorTableMutex;
+
+int DescriptorTable() {
+  int table = descriptorTable.load(std::memory_order_acquire);
+  if (table != -2) {
+    return table;
+  }
+  std::lock_guard guard(descriptorTableMutex);
+  table = descriptorTable.load(std::memory_order_relaxed);
+  if (table == -2) {
+    static const bool forkHandled =
+        pthread_atfork(nullptr, nullptr, [] {
+          if (const int inherited = descriptorTable.exchange(-2); inherited >= 0) {
+            close(inherited);
+          }
+        }) == 0;
+    static_cast<void>(forkHandled);
+    table = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    table = std::max(table, -1);
+    descriptorTable.store(table, std::memory_order_release);
+  }
+  return table;
+}
+
 // The one buffer under every reader; a second reader open at the same time
 // reads straight into its caller's blocks instead.
 std::array<char, FileReaderChunkSize> sharedChunk;
@@ -28,27 +60,46 @@ const FileReader* chunkOwner = nullptr;
 
 }  // namespace
 
-UniqueFd OpenRegularFile(int directoryFd, const char* name, bool listedRegular,
-                         VirtualMounts& mounts, std::int64_t* size, int* error) {
+UniqueFd OpenRegularFile(int directoryFd, const char* name, VirtualMounts& mounts,
+                         std::int64_t* size, int* error) {
   *error = 0;
-  // The type is checked before opening: opening a FIFO would block or wake
-  // its writer, and opening a device may have effects of its own.
-  struct stat status;
-  if (!listedRegular && (fstatat(directoryFd, name, &status, 0) != 0 || !S_ISREG(status.st_mode))) {
-    return {};
-  }
-  // O_NONBLOCK stays set: it changes nothing for a regular file, and keeps
-  // even a file swapped for a FIFO since it was looked at from blocking.
-  UniqueFd fd(openat(directoryFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.IsOpen()) {
+  // The file is looked at through a descriptor that opens nothing (O_PATH):
+  // opening a FIFO would block or wake its writer, and opening a device may
+  // have effects of its own. What a link leads to is known then too.
+  UniqueFd path(openat(directoryFd, name, O_PATH | O_CLOEXEC));
+  if (!path.IsOpen()) {
     *error = errno;
     return {};
   }
-  // What a link leads to is only known now. Files of virtual file systems
-  // are no disk files even when they call themselves regular: some never
-  // end (a process's page map runs to hundreds of gigabytes).
-  if (fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+  // Files of virtual file systems are no disk files even when they call
+  // themselves regular: some never end (a process's page map runs to
+  // hundreds of gigabytes).
+  struct stat status;
+  if (fstat(path.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
       mounts.IsVirtualDevice(status.st_dev)) {
+    return {};
+  }
+  // Then that very file is opened for reading, through the process's own
+  // table of descriptors, whatever the name leads to by now. O_NONBLOCK
+  // changes nothing for a regular file.
+  constexpr int ReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  UniqueFd fd;
+  if (const int table = DescriptorTable(); table >= 0) {
+    std::array<char, 16> number{};
+    std::to_chars(number.data(), number.data() + number.size() - 1, path.Get());
+    fd.Reset(openat(table, number.data(), ReadFlags));
+  } else {
+    // Without /proc the name is opened again, never blocking, and must lead
+    // to the same file.
+    fd.Reset(openat(directoryFd, name, ReadFlags));
+    struct stat again;
+    if (fd.IsOpen() && (fstat(fd.Get(), &again) != 0 || again.st_dev != status.st_dev ||
+                        again.st_ino != status.st_ino)) {
+      return {};
+    }
+  }
+  if (!fd.IsOpen()) {
+    *error = errno;
     return {};
   }
   *size = status.st_size;
@@ -89,20 +140,14 @@ bool FileReader::Open(std::string_view name) {
     directory = AT_FDCWD;
   }
 
-  // The scan's candidate was typed a regular file by the listing that has
-  // just delivered it.
-  const ScanCursor& cursor = TheScanCursor();
-  const bool listedRegular =
-      directory != AT_FDCWD && cursor.type == DT_REG && cursor.At(CurrentDirectoryId(), name);
   std::int64_t size = 0;
   int error = 0;
-  UniqueFd fd =
-      OpenRegularFile(directory, path, listedRegular, VirtualMounts::Instance(), &size, &error);
+  UniqueFd fd = OpenRegularFile(directory, path, VirtualMounts::Instance(), &size, &error);
   // Short of descriptors or memory the scan's helper gives back what it
   // holds: a file is never passed over for it.
   if (ScanHelper* helper = TheScanHelper();
       !fd.IsOpen() && LacksRoom(error) && helper != nullptr && helper->GiveBack()) {
-    fd = OpenRegularFile(directory, path, listedRegular, VirtualMounts::Instance(), &size, &error);
+    fd = OpenRegularFile(directory, path, VirtualMounts::Instance(), &size, &error);
   }
   if (!fd.IsOpen()) {
     return false;
@@ -118,6 +163,13 @@ bool FileReader::Open(std::string_view name) {
   return true;
 }
 
+std::span<char> FileReader::Within(std::span<char> buffer) const {
+  if (size_ > 0 && static_cast<std::int64_t>(buffer.size()) > size_ - position_) {
+    return buffer.first(static_cast<std::size_t>(size_ - position_));
+  }
+  return buffer;
+}
+
 bool FileReader::Fill() {
   if (!fd_.IsOpen() || failed_ || atEnd_) {
     return false;
@@ -129,7 +181,7 @@ bool FileReader::Fill() {
     atEnd_ = true;
     return false;
   }
-  ssize_t count = ReadSome(fd_.Get(), sharedChunk);
+  ssize_t count = ReadSome(fd_.Get(), Within(sharedChunk));
   if (count < 0) {
     failed_ = true;
     return false;
@@ -168,7 +220,11 @@ std::size_t FileReader::Read(std::span<char> buffer) {
     return 0;
   }
   if (chunkOwner != this) {
-    ssize_t count = ReadSome(fd_.Get(), buffer);
+    if (size_ > 0 && position_ >= size_) {
+      atEnd_ = true;
+      return 0;
+    }
+    ssize_t count = ReadSome(fd_.Get(), Within(buffer));
     if (count < 0) {
       failed_ = true;
       return 0;

@@ -24,7 +24,6 @@ struct PreparedListing {
     std::uint32_t nameOffset = 0;  // Into names, where the name is NUL-terminated.
     std::uint32_t nameLength = 0;
     unsigned attributes = 0;
-    unsigned char type = 0;  // DT_* as listed.
   };
   std::vector<Entry> entries;
   std::string names;
@@ -56,7 +55,6 @@ struct ScanCursor {
   std::uint64_t directoryId = 0;  // Of the directory listed; 0: the cursor is nowhere.
   std::string name;
   unsigned attributes = 0;
-  unsigned char type = 0;                   // DT_* as listed.
   std::size_t preparedIndex = NotPrepared;  // Of the entry in a helper's listing.
 
   // Whether the cursor stands on `name` of the directory `id`.
@@ -91,8 +89,8 @@ class ScanHelper {
   virtual void NoteHit() = 0;
   // An opening of the scan failed for lack of descriptors or memory: lets
   // go of everything it holds that the scan is not in, and prepares nothing
-  // more, so that the scan can try again. False when it had given back
-  // already: the failure is then the scan's own.
+  // more, so that the scan can try again. False when it held nothing more:
+  // the failure is then the scan's own.
   virtual bool GiveBack() = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include "platform/core/lookahead/contents_question.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 
 #include <algorithm>
@@ -21,10 +20,10 @@ constexpr off_t ReadAheadBytes = 4 * ContentsChunkSize;
 
 }  // namespace
 
-UniqueFd OpenCandidate(int directoryFd, const char* name, unsigned char type, VirtualMounts& mounts,
+UniqueFd OpenCandidate(int directoryFd, const char* name, VirtualMounts& mounts,
                        std::int64_t* size) {
   int error = 0;
-  UniqueFd file = OpenRegularFile(directoryFd, name, type == DT_REG, mounts, size, &error);
+  UniqueFd file = OpenRegularFile(directoryFd, name, mounts, size, &error);
   if (!file.IsOpen()) {
     // Not opened here (out of descriptors, say): only the scan can tell.
     if (error != 0) {
@@ -48,8 +47,16 @@ std::optional<bool> FileHoldsText(const ContentsQuestion& question, const Unique
     if (size > 0 && position >= size) {
       return 0;
     }
+    if (void (*hook)(int) = WorkerReadHook.load(std::memory_order_relaxed); hook != nullptr) {
+      hook(file.Get());
+    }
+    // Never past the size seen at opening, as the file reader.
+    std::size_t room = run.size();
+    if (size > 0 && static_cast<std::int64_t>(room) > size - position) {
+      room = static_cast<std::size_t>(size - position);
+    }
     const ssize_t count =
-        ReadSome(file.Get(), std::span<char>(reinterpret_cast<char*>(run.data()), run.size()));
+        ReadSome(file.Get(), std::span<char>(reinterpret_cast<char*>(run.data()), room));
     if (count <= 0) {
       return 0;
     }

@@ -75,15 +75,19 @@ std::optional<bool> RunsHoldText(const ContentsQuestion& question, std::span<uns
   }
 }
 
-// The file `name` of the directory `directoryFd`, listed with the DT_*
-// `type`, opened as the file reader would open it (a file swapped for a FIFO
-// since its listing is never waited on), with its size; empty when it is no
+// Called before each read of a worker with the file's descriptor, when set:
+// tests stall reads here. Never set by the program.
+inline std::atomic<void (*)(int)> WorkerReadHook = nullptr;
+
+// The file `name` of the directory `directoryFd` opened as the file reader
+// opens it (never a FIFO or device, even one swapped in since the listing),
+// with its size; empty when it is no
 // regular file or lies on a virtual file system, which never holds the text,
 // and empty with a size of -1 when it could not be opened (out of
 // descriptors, say): then only the file reader itself can tell. The first
 // bytes are asked of the disk at once, so that the reads of a worker's next
 // files are under way while it reads this one.
-UniqueFd OpenCandidate(int directoryFd, const char* name, unsigned char type, VirtualMounts& mounts,
+UniqueFd OpenCandidate(int directoryFd, const char* name, VirtualMounts& mounts,
                        std::int64_t* size);
 
 // Whether the open candidate `file` of `size` bytes holds the question's

@@ -198,6 +198,7 @@ LookAheadEngine::LookAheadEngine(std::optional<ContentsQuestion> question, std::
   maxNodes_ = std::min(MaxLiveNodes, descriptors - 2 * maxFiles_);
   // Left directories are handed back in batches; no growing on the GUI
   // thread meanwhile.
+  leftBatch_ = std::clamp<std::size_t>(maxNodes_ / 4, 1, LeftBatch);
   leaving_.reserve(8 * LeftBatch + 1);
 }
 
@@ -398,18 +399,23 @@ void LookAheadEngine::Left(std::uint64_t directoryId) {
   stack_.pop_back();
   // Handed to the workers in batches, and only when the lock is free,
   // unless many have gathered: the scan should not wait for the workers
-  // here, nor spend its time closing what they opened.
-  if (leaving_.size() < LeftBatch) {
+  // here, nor spend its time closing what they opened. The batch counts
+  // against the budget, and once the scan ran short each goes at once.
+  if (leaving_.size() < leftBatch_) {
     return;
   }
   if (!lock_.try_lock()) {
-    if (leaving_.size() < 8 * LeftBatch) {
+    if (leaving_.size() < 8 * leftBatch_) {
       return;
     }
     lock_.lock();
   }
-  retiring_.insert(retiring_.end(), leaving_.begin(), leaving_.end());
-  leaving_.clear();
+  try {
+    retiring_.insert(retiring_.end(), leaving_.begin(), leaving_.end());
+    leaving_.clear();
+  } catch (const std::bad_alloc&) {
+    // Kept for the next batch.
+  }
   if (idle_ > 0) {
     work_.notify_one();
   }
@@ -644,8 +650,7 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers) 
       continue;
     }
     const PreparedListing::Entry& entry = node->listing.entries[jobs[i].index];
-    files[i] =
-        OpenCandidate(node->fd.Get(), node->listing.CName(entry), entry.type, mounts_, &sizes[i]);
+    files[i] = OpenCandidate(node->fd.Get(), node->listing.CName(entry), mounts_, &sizes[i]);
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
@@ -879,11 +884,9 @@ bool LookAheadEngine::IsLive(const Node* node) const {
 }
 
 bool LookAheadEngine::GiveBack() {
-  if (givenBack_) {
-    return false;
-  }
-  givenBack_ = true;
+  leftBatch_ = 1;
   readNoMore_ = true;
+  bool released = !leaving_.empty();
   // Every directory the scan is not in goes, at once where no worker reads
   // it, else as soon as the worker is done; nothing new is opened. The
   // scan's own directories stay: it is reading their listings, and their
@@ -909,16 +912,18 @@ bool LookAheadEngine::GiveBack() {
             node->parent = nullptr;
             Retire(node);
             retired = true;
+            released = true;
             break;
           }
         }
       }
       closing.swap(closing_);
+      released = released || !closing.empty() || openFiles_ > 0;
       done = openFiles_ == 0 && live_.size() == stack_.size();
     }
     closing.clear();
     if (done || std::chrono::steady_clock::now() > deadline) {
-      return true;
+      return released;
     }
     std::this_thread::yield();
   }

@@ -180,7 +180,8 @@ class LookAheadEngine final : public ScanHelper {
   std::size_t maxNodes_ GUARDED_BY(lock_) = 0;
   std::size_t maxFiles_ GUARDED_BY(lock_) = 0;
   std::size_t openFiles_ GUARDED_BY(lock_) = 0;
-  bool givenBack_ = false;               // GUI thread.
+  // Directories the scan leaves before it hands them back (GUI thread).
+  std::size_t leftBatch_ = 1;
   std::vector<WorkerBuffers*> buffers_;  // The GUI thread's, then one per worker.
   int workers_ = 0;
   // The workers still running, told to Stop as each lets go of the engine:

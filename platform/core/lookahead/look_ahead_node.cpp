@@ -75,8 +75,7 @@ bool LookAheadNode::ListEntries(int parentFd, const char* name, DirectoryListing
       return false;
     }
     listing.entries.push_back({static_cast<std::uint32_t>(listing.names.size()),
-                               static_cast<std::uint32_t>(entryName.size()), attributes,
-                               rawEntry.type});
+                               static_cast<std::uint32_t>(entryName.size()), attributes});
     listing.names.append(entryName);
     listing.names.push_back('\0');
   }
