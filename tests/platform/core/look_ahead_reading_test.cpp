@@ -2,7 +2,6 @@
 // bytes of a file that grows after its opening, and no directory of a
 // virtual file system.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -48,10 +47,10 @@ class LookAheadReadingTest : public DriveFixture {
 
 }  // namespace
 
-// The scan's reader and a worker both stop at the chunk that reaches the
-// size the file had when it was opened, so a file that grows meanwhile gets
-// one answer from both: the text appended beyond that chunk is not there
-// for either. A file empty at its opening is read to its end.
+// The scan's reader and a worker both stop at the size the file had when it
+// was opened, so a file that grows meanwhile gets one answer from both: a
+// text that reaches past that size is not there for either. A file empty at
+// its opening is read to its end.
 TEST_F(LookAheadReadingTest, AFileGrowingAfterItsOpeningGetsOneAnswerFromScanAndWorker) {
   struct Row {
     const char* label;
@@ -60,8 +59,9 @@ TEST_F(LookAheadReadingTest, AFileGrowingAfterItsOpeningGetsOneAnswerFromScanAnd
     bool holds;
   };
   const Row rows[] = {
-      {"text in the chunk that reaches the size", 70000, 100000, true},
-      {"text past that chunk", 70000, 150000, false},
+      {"text within the size", 70000, 60000, true},
+      {"text across the size", 70000, 70000 - Text.size() / 2, false},
+      {"text past the size, in the chunk that reaches it", 70000, 100000, false},
       {"empty at its opening", 0, 150000, true},
   };
   for (const Row& row : rows) {
@@ -74,7 +74,7 @@ TEST_F(LookAheadReadingTest, AFileGrowingAfterItsOpeningGetsOneAnswerFromScanAnd
     ASSERT_TRUE(reader.Open("grow.txt"));
     std::int64_t size = 0;
     const platform::UniqueFd worker =
-        platform::OpenCandidate(platform::CurrentDirectoryDescriptor(), "grow.txt", DT_REG,
+        platform::OpenCandidate(platform::CurrentDirectoryDescriptor(), "grow.txt",
                                 platform::VirtualMounts::Instance(), &size);
     ASSERT_TRUE(worker.IsOpen());
     EXPECT_EQ(size, static_cast<std::int64_t>(row.sizeAtOpening));
