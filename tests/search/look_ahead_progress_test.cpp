@@ -254,7 +254,7 @@ TEST(LookAheadProgress, AWideTreeIsListedAheadWithinTheDescriptorShare) {
 TEST(LookAheadProgress, WorkersHeldBackAllGoOnOnceRoomIsHandedBack) {
   Watchdog watchdog(60);
   SearchSession session;
-  for (int p = 0; p < 20; ++p) {
+  for (int p = 0; p < 40; ++p) {
     for (int c = 0; c < 20; ++c) {
       session.tree.MakeDirectory("g/p" + std::to_string(p) + "/c" + std::to_string(c));
     }
@@ -272,7 +272,7 @@ TEST(LookAheadProgress, WorkersHeldBackAllGoOnOnceRoomIsHandedBack) {
       // The workers are at their bound: nothing more starts until room is
       // handed back, and then every listing taken is held for a look.
       replaced = true;
-      for (int p = 0; p < 20; ++p) {
+      for (int p = 0; p < 40; ++p) {
         for (int c = 0; c < 20; ++c) {
           const std::string name = "p" + std::to_string(p) + "/c" + std::to_string(c);
           ASSERT_EQ(
@@ -291,7 +291,7 @@ TEST(LookAheadProgress, WorkersHeldBackAllGoOnOnceRoomIsHandedBack) {
     }
     measured = true;
     // Woken workers are on their way at once; one left parked never comes.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (probe.probe.listingsHeld.load() < Workers &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
@@ -304,7 +304,7 @@ TEST(LookAheadProgress, WorkersHeldBackAllGoOnOnceRoomIsHandedBack) {
   EXPECT_EQ(FindWith(session, Workers, "nowhere", "D:\\g", Mode::Names), Paths());
   ASSERT_TRUE(replaced);
   EXPECT_TRUE(measured) << "no listing was taken after room was handed back";
-  EXPECT_EQ(most, Workers);
+  EXPECT_EQ(most, Workers) << Counts(probe.probe.counts);
   EXPECT_EQ(probe.probe.counts.parkedWithWork, 0u) << Counts(probe.probe.counts);
 }
 
