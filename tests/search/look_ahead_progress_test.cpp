@@ -82,7 +82,7 @@ Paths Expected(const SearchSession& session, const std::string& relative, Mode m
       host, "D:\\" + relative,
       [&](const std::string& name) {
         return IsTxt(name) &&
-               (mode == Mode::Names ? Upper(name).find(Upper(text)) != std::string::npos : true);
+               (mode == Mode::Contents || Upper(name).find(Upper(text)) != std::string::npos);
       },
       &paths);
   if (mode == Mode::Contents) {
