@@ -137,10 +137,10 @@ class ScopedFileLimit {
 
 std::string Counts(const platform::LookAheadCounts& counts) {
   return "workers " + std::to_string(counts.workers) + ", listed ahead " +
-         std::to_string(counts.listedAhead) + ", by the scan " +
+         std::to_string(counts.directoriesPrepared) + ", by the scan " +
          std::to_string(counts.listedByScan) + "; answered ahead " +
-         std::to_string(counts.answeredAhead) + ", by the scan " +
-         std::to_string(counts.answeredByScan) + "; stray jobs " +
+         std::to_string(counts.answersPrepared) + ", by the scan " +
+         std::to_string(counts.answersLeftToTheScan) + "; stray jobs " +
          std::to_string(counts.strayJobs) + ", parked with work " +
          std::to_string(counts.parkedWithWork);
 }
@@ -187,10 +187,10 @@ TEST(LookAheadProgress, TheScanTakesEveryListingAndAnswerPrepared) {
     const platform::LookAheadCounts& counts = probe.probe.counts;
     SCOPED_TRACE(Counts(counts));
     EXPECT_EQ(counts.workers, row.threads);
-    EXPECT_EQ(counts.listedAhead, directories);
+    EXPECT_EQ(counts.directoriesPrepared, directories);
     EXPECT_EQ(counts.listedByScan, 0u);
-    EXPECT_EQ(counts.answeredAhead, row.mode == Mode::Contents ? candidates : 0u);
-    EXPECT_EQ(counts.answeredByScan, 0u);
+    EXPECT_EQ(counts.answersPrepared, row.mode == Mode::Contents ? candidates : 0u);
+    EXPECT_EQ(counts.answersLeftToTheScan, 0u);
     EXPECT_EQ(counts.parkedWithWork, 0u);
     EXPECT_EQ(counts.strayJobs, 0u);
   }
@@ -236,7 +236,7 @@ TEST(LookAheadProgress, AWideTreeIsListedAheadWithinTheDescriptorShare) {
     const platform::LookAheadCounts& counts = probe.probe.counts;
     SCOPED_TRACE(Counts(counts));
     EXPECT_LE(counts.listedByScan, row.leftToScan);
-    EXPECT_EQ(counts.listedAhead + counts.listedByScan,
+    EXPECT_EQ(counts.directoriesPrepared + counts.listedByScan,
               DirectoriesBelow(session.tree / row.directory));
     EXPECT_EQ(counts.parkedWithWork, 0u);
     EXPECT_EQ(counts.strayJobs, 0u);
@@ -249,13 +249,13 @@ TEST(LookAheadProgress, AWideTreeIsListedAheadWithinTheDescriptorShare) {
 // work once the scan hands back enough room, not only the one that takes
 // the directories back. Here the scan never enters the subdirectories the
 // workers listed first (each is replaced by a new directory after its
-// listing), so handing back their parents frees room for many at once: then
-// as many workers take a listing as there are.
+// listing), so handing back the first 16 parents, which it does enter, frees
+// room for many at once: then as many workers take a listing as there are.
 TEST(LookAheadProgress, WorkersHeldBackAllGoOnOnceRoomIsHandedBack) {
   Watchdog watchdog(60);
   SearchSession session;
   for (int p = 0; p < 40; ++p) {
-    for (int c = 0; c < 20; ++c) {
+    for (int c = 0; c < 10; ++c) {
       session.tree.MakeDirectory("g/p" + std::to_string(p) + "/c" + std::to_string(c));
     }
   }
@@ -273,7 +273,7 @@ TEST(LookAheadProgress, WorkersHeldBackAllGoOnOnceRoomIsHandedBack) {
       // handed back, and then every listing taken is held for a look.
       replaced = true;
       for (int p = 0; p < 40; ++p) {
-        for (int c = 0; c < 20; ++c) {
+        for (int c = 0; c < 10; ++c) {
           const std::string name = "p" + std::to_string(p) + "/c" + std::to_string(c);
           ASSERT_EQ(
               rename(
@@ -343,7 +343,7 @@ TEST(LookAheadProgress, NoFileIsOpenedOnceTheHitsFillTheWindow) {
   const platform::LookAheadCounts& counts = probe.probe.counts;
   SCOPED_TRACE(Counts(counts));
   EXPECT_EQ(counts.workers, 1);
-  EXPECT_EQ(counts.answeredAhead, 256u);
+  EXPECT_EQ(counts.answersPrepared, 256u);
   EXPECT_EQ(opened.size(), 256u);
   for (const auto& [name, times] : opened) {
     EXPECT_EQ(times, 1) << name;
@@ -370,9 +370,9 @@ TEST(LookAheadProgress, CandidatesTheScanClaimedLeaveTheQueueWithTheirDirectory)
             Expected(session, "c", Mode::Contents, Needle));
   const platform::LookAheadCounts& counts = probe.probe.counts;
   SCOPED_TRACE(Counts(counts));
-  EXPECT_EQ(counts.listedAhead, 40u);
-  EXPECT_EQ(counts.answeredAhead, 0u);
-  EXPECT_EQ(counts.answeredByScan, 80u);
+  EXPECT_EQ(counts.directoriesPrepared, 40u);
+  EXPECT_EQ(counts.answersPrepared, 0u);
+  EXPECT_EQ(counts.answersLeftToTheScan, 80u);
   EXPECT_EQ(counts.strayJobs, 0u);
 }
 
@@ -410,8 +410,8 @@ TEST(LookAheadProgress, ACandidateAWorkerCouldNotOpenIsReadByTheScan) {
   const platform::LookAheadCounts& counts = probe.probe.counts;
   SCOPED_TRACE(Counts(counts));
   EXPECT_TRUE(starved);
-  EXPECT_EQ(counts.answeredAhead, 0u);
-  EXPECT_EQ(counts.answeredByScan, 12u);
+  EXPECT_EQ(counts.answersPrepared, 0u);
+  EXPECT_EQ(counts.answersLeftToTheScan, 12u);
 }
 
 // A directory the workers listed that is then replaced by another directory
@@ -476,7 +476,7 @@ TEST(LookAheadProgress, AWorkerFindsATextAcrossTheEndOfAChunk) {
     ScopedProbe probe;
     EXPECT_EQ(FindWith(session, threads, Needle, "D:\\k", Mode::Contents), expected);
     if (threads > 1) {
-      EXPECT_EQ(probe.probe.counts.answeredAhead, starts.size()) << Counts(probe.probe.counts);
+      EXPECT_EQ(probe.probe.counts.answersPrepared, starts.size()) << Counts(probe.probe.counts);
     }
   }
 }

@@ -534,6 +534,9 @@ TEST(ParallelFind, RunsAsManyWorkersAsAskedWithBoundedDescriptors) {
       EXPECT_EQ(driver::Caption(*found.results), "256 (Max) Files Found");
       driver::Click(*found.results, ResultsCancelId);
     }
+    // A search that never reaches the cap lists all the tree ahead.
+    const FindOutcome none = session.Find("nowhere", "D:\\wide", Mode::Contents);
+    EXPECT_EQ(none.results, nullptr);
     done = true;
     sampler.join();
     EXPECT_GT(mostDescriptors, 0) << "the sampler looked at least once";
@@ -741,12 +744,19 @@ TEST(ParallelFind, UnderLoweredLimitsShowsWhatOneThreadShows) {
     const char* limit;
     bool needsRoot;  // A process limit binds only an ordinary user.
   };
+  // A sanitizer's own allocator needs more address space than the rows give.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr bool LimitsAddressSpace = false;
+#else
+  constexpr bool LimitsAddressSpace = true;
+#endif
   const Row rows[] = {{"nofile=32", false},  {"nofile=64", false},   {"nofile=128", false},
                       {"nofile=256", false}, {"nofile=1024", false}, {"nproc=2", true},
                       {"as=16000", false},   {"as=60000", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.limit);
-    if (row.needsRoot && geteuid() != 0) {
+    if ((row.needsRoot && geteuid() != 0) ||
+        (!LimitsAddressSpace && std::string_view(row.limit).starts_with("as="))) {
       continue;
     }
     const ChildRun child = RunChild("ParallelFind.UnderLoweredLimitsShowsWhatOneThreadShows",
@@ -764,6 +774,7 @@ struct Stalls {
   std::set<ino_t> stalled;
   std::atomic<bool> released = false;
   std::atomic<int> stalling = 0;  // Reads stalled now.
+  std::atomic<int> stalledInAll = 0;
 };
 Stalls* stalls = nullptr;
 
@@ -776,6 +787,7 @@ void StallingRead(int fd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   } else if (stalls->stalled.count(status.st_ino) != 0) {
     ++stalls->stalling;
+    ++stalls->stalledInAll;
     for (int wait = 0; wait < 1000 && !stalls->released; ++wait) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -812,14 +824,23 @@ TEST(ParallelFind, EndsWithoutWaitingForAStalledFilePastTheCap) {
   session.Tick("TXT");
   stalls = &table;
   platform::WorkerReadHook = &StallingRead;
-  const Observed observed = FindWith(session, 16, Needle, "D:\\s", Mode::Contents);
-  const int stallingAtTheEnd = table.stalling;
+  // On a busy machine the workers may not get past the cap before the scan
+  // reaches it: then the Find is tried again.
+  Observed observed;
+  int stallingAtTheEnd = 0;
+  for (int attempt = 0; attempt < 10 && table.stalledInAll == 0; ++attempt) {
+    observed = FindWith(session, 16, Needle, "D:\\s", Mode::Contents);
+    stallingAtTheEnd = table.stalling;
+  }
   // The workers that stalled end now, before the table goes.
   table.released = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int wait = 0; wait < 500 && table.stalling > 0; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   platform::WorkerReadHook = nullptr;
   EXPECT_EQ(observed.caption, "256 (Max) Files Found");
-  EXPECT_GT(stallingAtTheEnd, 0) << "the Find waited for the workers, or none was past the cap";
+  ASSERT_GT(table.stalledInAll.load(), 0) << "no worker was past the cap";
+  EXPECT_GT(stallingAtTheEnd, 0) << "the Find waited for the workers stuck past the cap";
 }
 
 // A FIFO put in place of a listed regular file between the listing and the
@@ -914,20 +935,186 @@ void GrowingRead(int fd) {
 TEST(ParallelFind, AWorkerReadsNoFurtherThanTheSizeAtOpening) {
   Watchdog watchdog(60);
   SearchSession session;
-  for (int i = 0; i < 40; ++i) {
-    session.tree.Write("g/f" + std::to_string(i) + ".txt", std::string(2000, '.'));
+  for (int i = 0; i < 41; ++i) {
+    session.tree.Write("g/f" + std::to_string(i) + ".txt", std::string(3000, '.'));
   }
-  session.tree.Write("g/grow.txt", std::string(3000, '.'));
-  growingPath = session.tree / "g/grow.txt";
+  // The last file the scan comes to: the workers are there first.
+  growingPath = session.tree / ("g/" + HostListing(session.tree / "g").back());
   struct stat status;
   ASSERT_EQ(stat(growingPath.c_str(), &status), 0);
   growingInode = status.st_ino;
   ASSERT_NE(session.Start(), nullptr);
   session.Tick("TXT");
+  // On a busy machine the scan may get to the file before any worker has
+  // started: then it is tried again.
   platform::WorkerReadHook = &GrowingRead;
-  const Observed observed = FindWith(session, 16, Needle, "D:\\g", Mode::Contents);
+  Observed observed;
+  for (int attempt = 0; attempt < 10 && grown == 0; ++attempt) {
+    std::filesystem::resize_file(growingPath, 3000);
+    observed = FindWith(session, 16, Needle, "D:\\g", Mode::Contents);
+  }
   platform::WorkerReadHook = nullptr;
   ASSERT_GT(grown.load(), 0) << "no worker read the file";
   EXPECT_TRUE(observed.entries.empty()) << Describe(observed);
   EXPECT_EQ(observed.boxes.size(), 1u);
+}
+
+namespace {
+
+// The directory whose files the read hook below holds up, by device and
+// inode of the directory.
+std::atomic<ino_t> slowDirectory = 0;
+
+void SlowRead(int fd) {
+  // The file's directory, through the name the process gave the descriptor.
+  char path[4096] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  struct stat status;
+  if (readlink(link.c_str(), path, sizeof path - 1) > 0 &&
+      stat(std::filesystem::path(path).parent_path().c_str(), &status) == 0 &&
+      status.st_ino == slowDirectory) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+}
+
+}  // namespace
+
+// The workers are ahead of the scan: in a tree of more directories than the
+// look-ahead holds at once, the scan enters nearly every directory on a
+// worker's descriptor, takes its listing, and takes nearly every contents
+// answer ready, rather than doing the work itself. A scan order that lumps
+// entries together, workers left asleep when room is made, or a listing
+// that gives up the rest of the search all show here. Ahead, they still
+// hold no more than a few hundred directories open at once, in a search
+// that never reaches the cap, even when the scan waits for its first file
+// while they run on.
+TEST(ParallelFind, TheWorkersAreAheadOfTheScan) {
+  Watchdog watchdog(120);
+  SearchSession session;
+  constexpr int Outer = 30;
+  constexpr int Inner = 20;
+  constexpr int Files = 5;
+  for (int a = 0; a < Outer; ++a) {
+    for (int b = 0; b < Inner; ++b) {
+      for (int f = 0; f < Files; ++f) {
+        session.tree.Write("w/a" + std::to_string(a) + "/b" + std::to_string(b) + "/f" +
+                               std::to_string(f) + ".txt",
+                           std::string(500 + f * 100, '.'));
+      }
+    }
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  constexpr std::size_t Directories = Outer + Outer * Inner;
+  constexpr std::size_t Candidates = Outer * Inner * Files;
+  struct Row {
+    Mode mode;
+    const char* text;
+  };
+  // The first candidates in the scan's order are slow to read.
+  std::string first = session.tree / "w";
+  for (int level = 0; level < 2; ++level) {
+    first += "/" + HostListing(first).front();
+  }
+  struct stat status;
+  ASSERT_EQ(stat(first.c_str(), &status), 0);
+  slowDirectory = status.st_ino;
+  const int before = CountIn("/proc/self/fd");
+  const int threadsBefore = CountIn("/proc/self/task");
+  for (const Row& row : {Row{Mode::Contents, "nowhere"}, Row{Mode::Names, "nowhere"}}) {
+    SCOPED_TRACE(row.mode == Mode::Names ? "by name" : "by contents");
+    // The workers of the search before are gone, and with them what they held.
+    for (int wait = 0; wait < 500 && CountIn("/proc/self/task") > threadsBefore; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::atomic<bool> done = false;
+    std::atomic<int> most = 0;
+    std::thread sampler([&] {
+      while (!done) {
+        most = std::max(most.load(), CountIn("/proc/self/fd"));
+      }
+    });
+    platform::WorkerReadHook = &SlowRead;
+    const Observed observed = FindWith(session, 8, row.text, "D:\\w", row.mode);
+    platform::WorkerReadHook = nullptr;
+    done = true;
+    sampler.join();
+    // 256 directories and 4 files for each worker, a file twice for a moment.
+    EXPECT_LE(most - before, 256 + 2 * 4 * 8 + 16);
+    EXPECT_EQ(observed.boxes.size(), 1u);
+    const platform::LookAheadCounts counts = platform::LatestLookAheadCounts();
+    EXPECT_GE(counts.directoriesPrepared, Directories / 2);
+    EXPECT_GE(counts.listingsTaken, Directories / 2);
+    if (row.mode == Mode::Contents) {
+      EXPECT_GE(counts.answersPrepared, Candidates / 2);
+      EXPECT_LE(counts.answersPrepared + counts.answersLeftToTheScan, Candidates);
+    }
+  }
+}
+
+namespace {
+
+// Replaces a directory with another one of the same name, once, when a
+// worker first reads one of the files of `swapFiles` (by inode).
+struct DirectorySwap {
+  std::set<ino_t> swapFiles;
+  std::string directory;
+  std::atomic<int> swapped = 0;
+};
+DirectorySwap* directorySwap = nullptr;
+
+void SwapDirectoryOnRead(int fd) {
+  struct stat status;
+  if (directorySwap == nullptr || fstat(fd, &status) != 0 ||
+      directorySwap->swapFiles.count(status.st_ino) == 0 || directorySwap->swapped++ != 0) {
+    return;
+  }
+  // The other workers have listed the directory by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string& directory = directorySwap->directory;
+  std::filesystem::rename(directory, directory + "-old");
+  std::filesystem::create_directory(directory);
+  std::ofstream(directory + "/new.txt") << Needle;
+}
+
+}  // namespace
+
+// A directory a worker listed and then replaced by another directory before
+// the scan gets there is listed again: the scan finds what the new one
+// holds, never the listing of the old one.
+TEST(ParallelFind, ADirectoryReplacedSinceAWorkerListedItIsListedAgain) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  session.tree.Write("r/sub/old.txt", Needle);
+  for (int i = 0; i < 12; ++i) {
+    session.tree.Write("r/x" + std::to_string(i) + ".txt", std::string(100, '.'));
+  }
+  DirectorySwap swap;
+  swap.directory = session.tree / "r/sub";
+  // The files the scan reads before it enters the directory.
+  for (const std::string& name : HostListing(session.tree / "r")) {
+    if (name == "sub") {
+      break;
+    }
+    struct stat status;
+    ASSERT_EQ(stat((session.tree / "r").append("/" + name).c_str(), &status), 0);
+    swap.swapFiles.insert(status.st_ino);
+  }
+  if (swap.swapFiles.empty()) {
+    GTEST_SKIP() << "the directory is listed before every file";
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  directorySwap = &swap;
+  platform::WorkerReadHook = &SwapDirectoryOnRead;
+  // On a busy machine the scan may read the files before any worker has
+  // started: then the Find is tried again.
+  Observed observed;
+  for (int attempt = 0; attempt < 10 && swap.swapped == 0; ++attempt) {
+    observed = FindWith(session, 8, Needle, "D:\\r", Mode::Contents);
+  }
+  platform::WorkerReadHook = nullptr;
+  directorySwap = nullptr;
+  ASSERT_EQ(swap.swapped.load() > 0, true) << "no worker read a file before the directory";
+  EXPECT_EQ(observed.entries, Paths{"D:\\r\\sub\\new.txt"});
 }

@@ -21,6 +21,8 @@ namespace {
 constexpr int MaxThreads = 64;
 constexpr int MaxDefaultThreads = 16;
 
+LookAheadCounts latestCounts;
+
 // The online processors, or fewer where the process may run on fewer
 // (taskset, a container's share): more workers than processors only take
 // turns on them.
@@ -60,6 +62,7 @@ int LookAheadThreads() {
 }
 
 LookAhead::LookAhead(int threads, std::optional<ContentsQuestion> question) {
+  latestCounts = {};
   if (TheScanHelper() != nullptr || threads < 1) {
     return;
   }
@@ -70,10 +73,13 @@ LookAhead::LookAhead(int threads, std::optional<ContentsQuestion> question) {
   }
 }
 
+LookAheadCounts LatestLookAheadCounts() { return latestCounts; }
+
 LookAhead::~LookAhead() {
   if (!engine_) {
     return;
   }
+  latestCounts = engine_->Counts();
   if (TheScanHelper() == engine_.get()) {
     SetScanHelper(nullptr);
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/core/lookahead/contents_question.h"
+#include "platform/core/lookahead/look_ahead_probe.h"
 
 namespace platform {
 
@@ -22,6 +23,9 @@ namespace platform {
 int LookAheadThreads();
 
 class LookAheadEngine;
+
+// What the scan took from the latest look-ahead that ended (tests).
+LookAheadCounts LatestLookAheadCounts();
 
 class LookAhead {
  public:

@@ -172,6 +172,7 @@ std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
   if (engine->workers_ == 0) {
     return nullptr;
   }
+  engine->counts_.workers = engine->workers_;
   if (LookAheadProbe* probe = engine->probe_) {
     LookAheadEngine* running = engine.get();
     probe->wake = [running] {
@@ -293,7 +294,6 @@ void LookAheadEngine::Stop() {
         counts_.strayJobs += !IsLive(job.node) || job.node->left ? 1 : 0;
       }
     }
-    counts_.workers = workers_;
     probe_->counts = counts_;
     probe_->wake = nullptr;
     probe_->settle = nullptr;
@@ -329,7 +329,6 @@ PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::
   }
   // The scan's own listing unless the workers' is taken below.
   ++counts_.listedByScan;
-  bool listedHere = false;
   const std::optional<std::uint32_t> index = CursorIndex(cursor);
   if (!index) {
     return {};
@@ -341,15 +340,21 @@ PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::
   }
   std::atomic<State>& state = top->states[*index];
   State now = state.load(std::memory_order_acquire);
+  bool byWorker = true;
   if (now == State::Queued) {
     BriefLockHold hold(lock_);
     if (state.load() == State::Queued) {
-      // Not started yet: listed here and now rather than waited for.
       listings_.erase({top, *index});
+      if (live_.size() + closing_.size() >= maxNodes_) {
+        // No room in the budget: the scan's own opening does.
+        state.store(State::Failed);
+        return {};
+      }
+      // Not started yet: listed here and now rather than waited for.
       state.store(State::Running);
       ++top->busy;
+      byWorker = false;
       Run({top, *index}, *buffers_[0]);
-      listedHere = true;
     }
   }
   now = WaitWhileRunning(state);
@@ -367,12 +372,12 @@ PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::
   }
   // The caller's level shares the descriptor while the scan is in the
   // directory; the workers go on reading it meanwhile.
+  if (byWorker) {
+    --counts_.listedByScan;
+    ++counts_.directoriesPrepared;
+  }
   child->levelId = childId;
   stack_.push_back(child);
-  if (!listedHere) {
-    --counts_.listedByScan;
-    ++counts_.listedAhead;
-  }
   return {child->fd, child->device, child->inode};
 }
 
@@ -388,6 +393,7 @@ const PreparedListing* LookAheadEngine::TakeListing(std::uint64_t directoryId) {
     return nullptr;
   }
   top->taken = true;
+  ++counts_.listingsTaken;
   return &top->listing;
 }
 
@@ -416,9 +422,21 @@ void LookAheadEngine::Left(std::uint64_t directoryId) {
   } catch (const std::bad_alloc&) {
     // Kept for the next batch.
   }
-  if (idle_ > 0) {
-    work_.notify_one();
+  if (retiring_.size() <= 4 * leftBatch_) {
+    if (idle_ > 0) {
+      work_.notify_one();
+    }
+    lock_.unlock();
+    return;
   }
+  // The workers are behind (a busy machine): what they hold is let go here,
+  // so that it stays within the budget.
+  for (Node* node : retiring_) {
+    Retire(node);
+  }
+  retiring_.clear();
+  std::vector<SharedFd> closing;
+  closing.swap(closing_);
   lock_.unlock();
 }
 
@@ -427,7 +445,7 @@ PreparedAnswer LookAheadEngine::TakeAnswer(const ScanCursor& cursor, std::string
     Settle();
   }
   // Read by the scan itself unless a worker's answer is taken below.
-  ++counts_.answeredByScan;
+  ++counts_.answersLeftToTheScan;
   if (!question_ || question_->key != key) {
     return PreparedAnswer::Unknown;
   }
@@ -446,8 +464,8 @@ PreparedAnswer LookAheadEngine::TakeAnswer(const ScanCursor& cursor, std::string
   if (now != State::Holds && now != State::Lacks) {
     return PreparedAnswer::Unknown;
   }
-  --counts_.answeredByScan;
-  ++counts_.answeredAhead;
+  --counts_.answersLeftToTheScan;
+  ++counts_.answersPrepared;
   return now == State::Holds ? PreparedAnswer::Holds : PreparedAnswer::Lacks;
 }
 

@@ -70,8 +70,9 @@ class LookAheadEngine final : public ScanHelper {
   void NoteHit() override { knownHits_.fetch_add(1); }
   bool GiveBack() override;
 
-  // The workers started (tests).
+  // The workers started, and what the scan took from them (tests).
   int Workers() const { return workers_; }
+  const LookAheadCounts& Counts() const { return counts_; }
 
   // Use Start.
   LookAheadEngine(std::optional<ContentsQuestion> question, std::size_t descriptors);
@@ -180,6 +181,7 @@ class LookAheadEngine final : public ScanHelper {
   std::size_t maxNodes_ GUARDED_BY(lock_) = 0;
   std::size_t maxFiles_ GUARDED_BY(lock_) = 0;
   std::size_t openFiles_ GUARDED_BY(lock_) = 0;
+  LookAheadCounts counts_;  // GUI thread.
   // Directories the scan leaves before it hands them back (GUI thread).
   std::size_t leftBatch_ = 1;
   std::vector<WorkerBuffers*> buffers_;  // The GUI thread's, then one per worker.
@@ -193,7 +195,6 @@ class LookAheadEngine final : public ScanHelper {
   };
   std::shared_ptr<Running> running_;
   LookAheadProbe* probe_ = nullptr;  // A test's, or null.
-  LookAheadCounts counts_;           // GUI thread.
   std::vector<pthread_t> threads_;   // Joined once they end, else left to end alone.
 };
 

@@ -11,21 +11,23 @@
 
 namespace platform {
 
-// What one look-ahead did for its scan, complete once it has ended.
+// What the scan of one search took from the look-ahead, and what it found
+// not prepared and did itself: whether the workers were ahead of it at all.
 struct LookAheadCounts {
   int workers = 0;
-  // Subdirectories the scan entered whose listing a worker had made, and
-  // those it had to list itself (also when the workers had not got there).
-  std::size_t listedAhead = 0;
+  std::size_t listingsTaken = 0;  // Listings a search delivered from.
+  // Subdirectories the scan entered on a worker's descriptor and listing,
+  // and those it had to list itself (also where no worker had got to).
+  std::size_t directoriesPrepared = 0;
   std::size_t listedByScan = 0;
   // Candidates the scan asked about that a worker had answered, and those it
   // had to read itself.
-  std::size_t answeredAhead = 0;
-  std::size_t answeredByScan = 0;
-  // Jobs still queued at the end for directories the workers had been told
-  // the scan was done with.
+  std::size_t answersPrepared = 0;
+  std::size_t answersLeftToTheScan = 0;
+  // With a probe only: jobs still queued at the end for directories the
+  // workers had been told the scan was done with,
   std::size_t strayJobs = 0;
-  // Settles that found every worker parked for good while a job was waiting.
+  // and settles that found every worker parked for good while a job waited.
   std::size_t parkedWithWork = 0;
 };
 
