@@ -131,6 +131,13 @@ class ScopedFileLimit {
   ScopedFileLimit(const ScopedFileLimit&) = delete;
   ScopedFileLimit& operator=(const ScopedFileLimit&) = delete;
 
+  // The soft limit now, lower than asked where the hard limit is.
+  static int Soft() {
+    rlimit now{};
+    getrlimit(RLIMIT_NOFILE, &now);
+    return static_cast<int>(now.rlim_cur);
+  }
+
  private:
   rlimit before_{};
 };
@@ -241,7 +248,7 @@ TEST(LookAheadProgress, AWideTreeIsListedAheadWithinTheDescriptorShare) {
     EXPECT_EQ(counts.parkedWithWork, 0u);
     EXPECT_EQ(counts.strayJobs, 0u);
     // Half of what the limit leaves the program, the scan's own included.
-    EXPECT_LE(most - before, (1024 - before) / 2);
+    EXPECT_LE(most - before, (ScopedFileLimit::Soft() - before) / 2);
   }
 }
 
@@ -261,6 +268,11 @@ TEST(LookAheadProgress, WorkersHeldBackAllGoOnOnceRoomIsHandedBack) {
   }
   session.tree.MakeDirectory("old");
   ASSERT_NE(session.Start(), nullptr);
+  // Room for the 16 parents, and their subdirectories, below the bound.
+  const ScopedFileLimit limit(1024);
+  if (ScopedFileLimit::Soft() < 1024) {
+    GTEST_SKIP() << "needs an open-files limit of 1024";
+  }
   constexpr int Workers = 4;
   ScopedProbe probe;
   probe.probe.workers = Workers;
