@@ -75,16 +75,6 @@ std::optional<bool> RunsHoldText(const ContentsQuestion& question, std::span<uns
   }
 }
 
-// What the scan of one search took from the look-ahead, and what it found
-// not prepared and did itself: whether the workers were ahead of it at all
-// (tests).
-struct LookAheadCounts {
-  std::size_t listingsTaken = 0;         // Listings a search delivered from.
-  std::size_t directoriesPrepared = 0;   // Entered on a worker's descriptor.
-  std::size_t answersPrepared = 0;       // Contents answers a worker worked out.
-  std::size_t answersLeftToTheScan = 0;  // Candidates the scan read itself.
-};
-
 // Called before each read of a worker with the file's descriptor, when set:
 // tests stall reads here. Never set by the program.
 inline std::atomic<void (*)(int)> WorkerReadHook = nullptr;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/core/lookahead/contents_question.h"
+#include "platform/core/lookahead/look_ahead_probe.h"
 
 namespace platform {
 

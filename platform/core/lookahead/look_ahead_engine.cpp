@@ -48,6 +48,9 @@ constexpr std::size_t WorkerStackBytes = 256 * 1024;
 // two reads end at once; one stuck in a read is not waited for (giving back
 // waits ten times as long for their files).
 constexpr auto EndWait = std::chrono::milliseconds(100);
+// How long a probe's settle lets every worker stay parked while a job waits
+// before it takes the wake-up for lost: a woken worker is on its way sooner.
+constexpr auto LostWakeUp = std::chrono::seconds(2);
 
 // The descriptors open in the process now.
 std::size_t OpenDescriptors() {
@@ -150,6 +153,9 @@ std::size_t LookAheadEngine::DescriptorBudget() {
 std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
                                                         std::optional<ContentsQuestion> question,
                                                         std::size_t descriptors) {
+  if (const LookAheadProbe* probe = TheLookAheadProbe(); probe != nullptr && probe->workers > 0) {
+    threads = probe->workers;
+  }
   if (descriptors < LeastBudget || threads < 1) {
     return nullptr;
   }
@@ -196,13 +202,23 @@ std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
   if (engine->workers_ == 0) {
     return nullptr;
   }
+  engine->counts_.workers = engine->workers_;
+  if (LookAheadProbe* probe = engine->probe_) {
+    LookAheadEngine* running = engine.get();
+    probe->wake = [running] {
+      { BriefLockHold hold(running->lock_); }
+      running->work_.notify_all();
+    };
+    probe->settle = [running] { running->Settle(); };
+  }
   return engine;
 }
 
 LookAheadEngine::LookAheadEngine(std::optional<ContentsQuestion> question, std::size_t descriptors)
     : question_(std::move(question)),
       mounts_(VirtualMounts::Instance()),
-      running_(std::make_shared<Running>()) {
+      running_(std::make_shared<Running>()),
+      probe_(TheLookAheadProbe()) {
   if (question_ && question_->overlap > MaxContentsOverlap) {
     question_.reset();
   }
@@ -282,6 +298,10 @@ void LookAheadEngine::Stop() {
     stopping_ = true;
     readNoMore_ = true;
   }
+  if (probe_ != nullptr) {
+    probe_->holdListings.store(false);
+    probe_->holdListings.notify_all();
+  }
   work_.notify_all();
   bool ended = false;
   {
@@ -297,6 +317,17 @@ void LookAheadEngine::Stop() {
     }
   }
   threads_.clear();
+  if (probe_ != nullptr) {
+    BriefLockHold hold(lock_);
+    for (const std::set<Job, ScanOrder>* queue : {&listings_, &answers_}) {
+      for (const Job& job : *queue) {
+        counts_.strayJobs += !IsLive(job.node) || job.node->left ? 1 : 0;
+      }
+    }
+    probe_->counts = counts_;
+    probe_->wake = nullptr;
+    probe_->settle = nullptr;
+  }
 }
 
 LookAheadEngine::~LookAheadEngine() {
@@ -323,6 +354,11 @@ LookAheadEngine::~LookAheadEngine() {
 }
 
 PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::uint64_t childId) {
+  if (probe_ != nullptr) {
+    Settle();
+  }
+  // The scan's own listing unless the workers' is taken below.
+  ++counts_.listedByScan;
   const std::optional<std::uint32_t> index = CursorIndex(cursor);
   if (!index) {
     return {};
@@ -367,6 +403,7 @@ PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::
   // The caller's level shares the descriptor while the scan is in the
   // directory; the workers go on reading it meanwhile.
   if (byWorker) {
+    --counts_.listedByScan;
     ++counts_.directoriesPrepared;
   }
   child->levelId = childId;
@@ -375,6 +412,9 @@ PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::
 }
 
 const PreparedListing* LookAheadEngine::TakeListing(std::uint64_t directoryId) {
+  if (probe_ != nullptr) {
+    Settle();
+  }
   if (stack_.empty()) {
     return nullptr;
   }
@@ -431,6 +471,11 @@ void LookAheadEngine::Left(std::uint64_t directoryId) {
 }
 
 PreparedAnswer LookAheadEngine::TakeAnswer(const ScanCursor& cursor, std::string_view key) {
+  if (probe_ != nullptr) {
+    Settle();
+  }
+  // Read by the scan itself unless a worker's answer is taken below.
+  ++counts_.answersLeftToTheScan;
   if (!question_ || question_->key != key) {
     return PreparedAnswer::Unknown;
   }
@@ -443,16 +488,15 @@ PreparedAnswer LookAheadEngine::TakeAnswer(const ScanCursor& cursor, std::string
   State now = state.load(std::memory_order_acquire);
   // Not started: the scan reads the file itself, and no worker will.
   if (now == State::Queued && state.compare_exchange_strong(now, State::Claimed)) {
-    ++counts_.answersLeftToTheScan;
     return PreparedAnswer::Unknown;
   }
   now = WaitWhileRunning(state);
-  if (now == State::Holds || now == State::Lacks) {
-    ++counts_.answersPrepared;
-    return now == State::Holds ? PreparedAnswer::Holds : PreparedAnswer::Lacks;
+  if (now != State::Holds && now != State::Lacks) {
+    return PreparedAnswer::Unknown;
   }
-  ++counts_.answersLeftToTheScan;
-  return PreparedAnswer::Unknown;
+  --counts_.answersLeftToTheScan;
+  ++counts_.answersPrepared;
+  return now == State::Holds ? PreparedAnswer::Holds : PreparedAnswer::Lacks;
 }
 
 std::optional<std::uint32_t> LookAheadEngine::CursorIndex(const ScanCursor& cursor) const {
@@ -525,6 +569,11 @@ void LookAheadEngine::Work(WorkerBuffers& buffers) {
       continue;
     }
     if ((jobs[0].node->listing.entries[jobs[0].index].attributes & FA_DIREC) != 0) {
+      if (probe_ != nullptr && probe_->holdListings.load()) {
+        hold.unlock();
+        HoldListing();
+        hold.lock();
+      }
       Run(jobs[0], buffers);
     } else {
       Answer(std::span<const Job>(jobs.data(), count), buffers);
@@ -537,8 +586,8 @@ std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs) {
     // Directories recycled but not closed yet still count.
     const bool listingAllowed = !listings_.empty() && live_.size() + closing_.size() < maxNodes_ &&
                                 liveEntries_ < MaxLiveEntries;
-    const bool answerAllowed =
-        !answers_.empty() && question_ && openFiles_ < maxFiles_ && !Capped();
+    const bool answerAllowed = !answers_.empty() && question_ && openFiles_ < maxFiles_ &&
+                               !Capped() && (probe_ == nullptr || !probe_->holdAnswers.load());
     if (listingAllowed && (!answerAllowed || ScanOrder()(*listings_.begin(), *answers_.begin()))) {
       const Job job = *listings_.begin();
       listings_.erase(listings_.begin());
@@ -810,6 +859,76 @@ bool LookAheadEngine::Capped() const {
 
 bool LookAheadEngine::OnStack(const Node* node) const {
   return std::find(stack_.begin(), stack_.end(), node) != stack_.end();
+}
+
+void LookAheadEngine::Settle() {
+  // Settled: every worker parked, no directory left to retire and no job
+  // that may start. Descriptors left to close wait for the next worker's
+  // round by design.
+  std::optional<std::chrono::steady_clock::time_point> parkedSince;
+  for (;; std::this_thread::yield()) {
+    BriefLockHold hold(lock_);
+    // Workers the probe holds before a listing are its to look at.
+    const std::size_t held = static_cast<std::size_t>(probe_->listingsHeld.load());
+    if (held > 0 && idle_ + held == static_cast<std::size_t>(workers_)) {
+      break;
+    }
+    const bool parked = idle_ == static_cast<std::size_t>(workers_);
+    const bool waiting = !retiring_.empty() || Startable();
+    if (parked && !waiting) {
+      break;
+    }
+    if (!parked || !waiting) {
+      parkedSince.reset();
+      continue;
+    }
+    // Every worker parked while work waits: a woken worker is on its way,
+    // or the wake-up was lost (said once, and not waited for again).
+    const auto now = std::chrono::steady_clock::now();
+    if (counts_.parkedWithWork > 0) {
+      break;
+    }
+    if (!parkedSince) {
+      parkedSince = now;
+    } else if (now - *parkedSince > LostWakeUp) {
+      ++counts_.parkedWithWork;
+      break;
+    }
+  }
+  if (probe_->settled) {
+    probe_->settled();
+  }
+}
+
+void LookAheadEngine::HoldListing() {
+  probe_->listingsHeld.fetch_add(1);
+  while (probe_->holdListings.load()) {
+    probe_->holdListings.wait(true);
+  }
+  probe_->listingsHeld.fetch_sub(1);
+}
+
+bool LookAheadEngine::Startable() {
+  const bool listingRoom =
+      live_.size() + closing_.size() < maxNodes_ && liveEntries_ < MaxLiveEntries;
+  const bool answerRoom =
+      question_ && openFiles_ < maxFiles_ && !Capped() && !probe_->holdAnswers.load();
+  for (const std::set<Job, ScanOrder>* queue : {&listings_, &answers_}) {
+    if (queue == &listings_ ? !listingRoom : !answerRoom) {
+      continue;
+    }
+    for (const Job& job : *queue) {
+      if (IsLive(job.node) && !job.node->left && job.index < job.node->states.size() &&
+          job.node->states[job.index].load() == State::Queued) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool LookAheadEngine::IsLive(const Node* node) const {
+  return node->liveIndex < live_.size() && live_[node->liveIndex] == node;
 }
 
 bool LookAheadEngine::GiveBack() {

@@ -29,6 +29,7 @@
 #include "platform/core/lookahead/brief_lock.h"
 #include "platform/core/lookahead/contents_question.h"
 #include "platform/core/lookahead/look_ahead_node.h"
+#include "platform/core/lookahead/look_ahead_probe.h"
 #include "platform/core/posix/posix_io.h"
 
 namespace platform {
@@ -118,6 +119,15 @@ class LookAheadEngine final : public ScanHelper {
   bool Capped() const;
   // Whether a node is one of the directories the scan is in.
   bool OnStack(const Node* node) const;
+  // With a probe installed, waits on the GUI thread until every worker is
+  // parked with nothing it may start, then lets the probe look.
+  void Settle();
+  // A worker about to list waits while the probe holds listings back.
+  void HoldListing();
+  // Whether a queued job may start now (lock held).
+  bool Startable() REQUIRES(lock_);
+  // Whether a node is in use, not recycled (lock held).
+  bool IsLive(const Node* node) const REQUIRES(lock_);
   // The first jobs in the scan's order that may start now, each marked
   // running (lock held): one listing, or up to AnswersAtOnce files of one
   // directory.
@@ -184,7 +194,8 @@ class LookAheadEngine final : public ScanHelper {
     int count = 0;
   };
   std::shared_ptr<Running> running_;
-  std::vector<pthread_t> threads_;  // Joined once they end, else left to end alone.
+  LookAheadProbe* probe_ = nullptr;  // A test's, or null.
+  std::vector<pthread_t> threads_;   // Joined once they end, else left to end alone.
 };
 
 }  // namespace platform

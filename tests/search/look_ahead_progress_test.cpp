@@ -1,0 +1,494 @@
+// Whether the look-ahead's workers are ahead of the scan at all. A probe makes
+// every step of the scan wait until the workers have settled, so whatever
+// they may prepare is prepared by the time the scan asks, on any machine:
+// then a working look-ahead hands the scan every listing and answer its
+// bounds allow, and one that has stopped helping shows in what the scan had
+// to do itself, in the files opened and in the descriptors held.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/lookahead/look_ahead_probe.h"
+#include "search/search_state.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/search_session.h"
+#include "tests/support/test_helpers.h"
+
+namespace driver = platform::test_driver;
+using namespace search_session;
+
+namespace {
+
+using Paths = std::vector<std::string>;
+
+constexpr std::string_view Needle = "zebraQuartz";
+
+// A probe for the look-ahead of every Find in its scope.
+class ScopedProbe {
+ public:
+  ScopedProbe() { platform::InstallLookAheadProbe(&probe); }
+  ~ScopedProbe() { platform::InstallLookAheadProbe(nullptr); }
+  ScopedProbe(const ScopedProbe&) = delete;
+  ScopedProbe& operator=(const ScopedProbe&) = delete;
+
+  platform::LookAheadProbe probe;
+};
+
+// The entries of the results window of one Find with `threads` threads.
+Paths FindWith(SearchSession& session, int threads, std::string_view text,
+               std::string_view directory, Mode mode) {
+  const ScopedEnvironment environment("SEEKPAD_THREADS", std::to_string(threads));
+  const FindOutcome found = session.Find(text, directory, mode);
+  if (found.results == nullptr) {
+    return {};
+  }
+  Paths entries = driver::ListEntries(*found.results, ResultsListId);
+  driver::Click(*found.results, ResultsCancelId);
+  driver::ProcessEvents();
+  return entries;
+}
+
+bool IsTxt(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot != 0 && Upper(name.substr(dot + 1)) == "TXT";
+}
+
+bool HoldsNeedle(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return Upper(contents).find(Upper(Needle)) != std::string::npos;
+}
+
+// What a scan of `relative` below the tree finds, in its order.
+Paths Expected(const SearchSession& session, const std::string& relative, Mode mode,
+               std::string_view text) {
+  const std::string host = session.tree / relative;
+  Paths paths;
+  ExpectedDiscovery(
+      host, "D:\\" + relative,
+      [&](const std::string& name) {
+        return IsTxt(name) &&
+               (mode == Mode::Contents || Upper(name).find(Upper(text)) != std::string::npos);
+      },
+      &paths);
+  if (mode == Mode::Contents) {
+    std::erase_if(paths, [&](const std::string& dos) {
+      std::string path = dos.substr(3);
+      std::replace(path.begin(), path.end(), '\\', '/');
+      return !HoldsNeedle(session.tree / path);
+    });
+  }
+  if (paths.size() > static_cast<std::size_t>(MaxFound)) {
+    paths.resize(MaxFound);
+  }
+  return paths;
+}
+
+// The directories below a host directory, itself left out.
+std::size_t DirectoriesBelow(const std::string& host) {
+  std::size_t count = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(host);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    count += it->is_directory() && !it->is_symlink() ? 1 : 0;
+  }
+  return count;
+}
+
+// The descriptors open in this process.
+int OpenDescriptors() {
+  int count = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/fd");
+       it != std::filesystem::directory_iterator(); ++it) {
+    ++count;
+  }
+  return count;
+}
+
+// The open-files limit lowered for a scope.
+class ScopedFileLimit {
+ public:
+  explicit ScopedFileLimit(rlim_t soft) {
+    getrlimit(RLIMIT_NOFILE, &before_);
+    rlimit lowered = before_;
+    lowered.rlim_cur = std::min(soft, before_.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~ScopedFileLimit() { setrlimit(RLIMIT_NOFILE, &before_); }
+  ScopedFileLimit(const ScopedFileLimit&) = delete;
+  ScopedFileLimit& operator=(const ScopedFileLimit&) = delete;
+
+  // The soft limit now, lower than asked where the hard limit is.
+  static int Soft() {
+    rlimit now{};
+    getrlimit(RLIMIT_NOFILE, &now);
+    return static_cast<int>(now.rlim_cur);
+  }
+
+ private:
+  rlimit before_{};
+};
+
+std::string Counts(const platform::LookAheadCounts& counts) {
+  return "workers " + std::to_string(counts.workers) + ", listed ahead " +
+         std::to_string(counts.directoriesPrepared) + ", by the scan " +
+         std::to_string(counts.listedByScan) + "; answered ahead " +
+         std::to_string(counts.answersPrepared) + ", by the scan " +
+         std::to_string(counts.answersLeftToTheScan) + "; stray jobs " +
+         std::to_string(counts.strayJobs) + ", parked with work " +
+         std::to_string(counts.parkedWithWork);
+}
+
+}  // namespace
+
+// Within the bounds the workers list every directory and answer every
+// candidate before the scan gets there, by name and by contents, with few
+// workers and many: the scan lists and reads nothing itself.
+TEST(LookAheadProgress, TheScanTakesEveryListingAndAnswerPrepared) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  for (int a = 0; a < 5; ++a) {
+    for (int b = 0; b < 3; ++b) {
+      const std::string directory = "r/a" + std::to_string(a) + "/b" + std::to_string(b);
+      session.tree.Write(directory + "/hit.txt", "x " + std::string(Needle));
+      session.tree.Write(directory + "/miss.txt", std::string(3000, '.'));
+      session.tree.Write(directory + "/other.doc", std::string(Needle));
+      session.tree.MakeDirectory(directory + "/empty");
+    }
+    session.tree.Write("r/a" + std::to_string(a) + "/top.TXT", std::string(Needle) + " x");
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  const std::size_t directories = DirectoriesBelow(session.tree / "r");
+  std::size_t candidates = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(session.tree / "r");
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    candidates += it->is_regular_file() && IsTxt(it->path().filename()) ? 1 : 0;
+  }
+
+  struct Row {
+    Mode mode;
+    std::string_view text;
+    int threads;
+  };
+  for (const Row& row : {Row{Mode::Names, "t", 2}, Row{Mode::Names, "t", 16},
+                         Row{Mode::Contents, Needle, 2}, Row{Mode::Contents, Needle, 16}}) {
+    SCOPED_TRACE(std::string(row.mode == Mode::Names ? "by name" : "by contents") + ", " +
+                 std::to_string(row.threads) + " threads");
+    ScopedProbe probe;
+    EXPECT_EQ(FindWith(session, row.threads, row.text, "D:\\r", row.mode),
+              Expected(session, "r", row.mode, row.text));
+    const platform::LookAheadCounts& counts = probe.probe.counts;
+    SCOPED_TRACE(Counts(counts));
+    EXPECT_EQ(counts.workers, row.threads);
+    EXPECT_EQ(counts.directoriesPrepared, directories);
+    EXPECT_EQ(counts.listedByScan, 0u);
+    EXPECT_EQ(counts.answersPrepared, row.mode == Mode::Contents ? candidates : 0u);
+    EXPECT_EQ(counts.answersLeftToTheScan, 0u);
+    EXPECT_EQ(counts.parkedWithWork, 0u);
+    EXPECT_EQ(counts.strayJobs, 0u);
+  }
+}
+
+// A tree wider than the directories the look-ahead may hold open: the
+// workers stop at their share of the open-files limit, are put back to work
+// each time the scan hands back the directories it has left, and so still
+// have every directory listed before the scan gets there. A directory too
+// large for a listing of theirs is left to the scan, and the rest of the
+// search keeps its look-ahead.
+TEST(LookAheadProgress, AWideTreeIsListedAheadWithinTheDescriptorShare) {
+  Watchdog watchdog(120);
+  SearchSession session;
+  for (int i = 0; i < 600; ++i) {
+    session.tree.Write("w/d" + std::to_string(i) + "/f.txt", "x");
+  }
+  // More names than a prepared listing holds: 8,800 names of 240 bytes.
+  for (int i = 0; i < 8800; ++i) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%05d", i);
+    session.tree.Write("h/huge/" + std::string(prefix) + std::string(235, 'n'), "");
+  }
+  for (int i = 0; i < 600; ++i) {
+    session.tree.MakeDirectory("h/d" + std::to_string(i));
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+
+  struct Row {
+    const char* directory;
+    std::size_t leftToScan;  // Directories the workers may leave to the scan.
+  };
+  for (const Row& row : {Row{"w", 0}, Row{"h", 1}}) {
+    SCOPED_TRACE(row.directory);
+    const ScopedFileLimit limit(1024);
+    const int before = OpenDescriptors();
+    ScopedProbe probe;
+    int most = 0;
+    probe.probe.settled = [&] { most = std::max(most, OpenDescriptors()); };
+    EXPECT_EQ(FindWith(session, 16, "nowhere", std::string("D:\\") + row.directory, Mode::Names),
+              Paths());
+    const platform::LookAheadCounts& counts = probe.probe.counts;
+    SCOPED_TRACE(Counts(counts));
+    EXPECT_LE(counts.listedByScan, row.leftToScan);
+    EXPECT_EQ(counts.directoriesPrepared + counts.listedByScan,
+              DirectoriesBelow(session.tree / row.directory));
+    EXPECT_EQ(counts.parkedWithWork, 0u);
+    EXPECT_EQ(counts.strayJobs, 0u);
+    // Half of what the limit leaves the program, the scan's own included.
+    EXPECT_LE(most - before, (ScopedFileLimit::Soft() - before) / 2);
+  }
+}
+
+// Workers held back by the bound on directories open are all put back to
+// work once the scan hands back enough room, not only the one that takes
+// the directories back. Here the scan never enters the subdirectories the
+// workers listed first (each is replaced by a new directory after its
+// listing), so handing back the first 16 parents, which it does enter, frees
+// room for many at once: then as many workers take a listing as there are.
+TEST(LookAheadProgress, WorkersHeldBackAllGoOnOnceRoomIsHandedBack) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  for (int p = 0; p < 40; ++p) {
+    for (int c = 0; c < 10; ++c) {
+      session.tree.MakeDirectory("g/p" + std::to_string(p) + "/c" + std::to_string(c));
+    }
+  }
+  session.tree.MakeDirectory("old");
+  ASSERT_NE(session.Start(), nullptr);
+  // Room for the 16 parents, and their subdirectories, below the bound.
+  const ScopedFileLimit limit(1024);
+  if (ScopedFileLimit::Soft() < 1024) {
+    GTEST_SKIP() << "needs an open-files limit of 1024";
+  }
+  constexpr int Workers = 4;
+  ScopedProbe probe;
+  probe.probe.workers = Workers;
+  bool replaced = false;
+  bool measured = false;
+  int most = 0;
+  probe.probe.settled = [&] {
+    if (!replaced) {
+      // The workers are at their bound: nothing more starts until room is
+      // handed back, and then every listing taken is held for a look.
+      replaced = true;
+      for (int p = 0; p < 40; ++p) {
+        for (int c = 0; c < 10; ++c) {
+          const std::string name = "p" + std::to_string(p) + "/c" + std::to_string(c);
+          ASSERT_EQ(
+              rename(
+                  (session.tree / ("g/" + name)).c_str(),
+                  (session.tree / ("old/" + std::to_string(p) + "-" + std::to_string(c))).c_str()),
+              0);
+          session.tree.MakeDirectory("g/" + name);
+        }
+      }
+      probe.probe.holdListings = true;
+      return;
+    }
+    if (measured || probe.probe.listingsHeld.load() == 0) {
+      return;
+    }
+    measured = true;
+    // Woken workers are on their way at once; one left parked never comes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (probe.probe.listingsHeld.load() < Workers &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    most = probe.probe.listingsHeld.load();
+    probe.probe.holdListings = false;
+    probe.probe.holdListings.notify_all();
+    probe.probe.settle();
+  };
+  EXPECT_EQ(FindWith(session, Workers, "nowhere", "D:\\g", Mode::Names), Paths());
+  ASSERT_TRUE(replaced);
+  EXPECT_TRUE(measured) << "no listing was taken after room was handed back";
+  EXPECT_EQ(most, Workers) << Counts(probe.probe.counts);
+  EXPECT_EQ(probe.probe.counts.parkedWithWork, 0u) << Counts(probe.probe.counts);
+}
+
+// Once the hits known fill the results window no further file is opened: a
+// lone worker answering a directory of 300 hits in the scan's order opens
+// exactly the 256 files the window shows, each once.
+TEST(LookAheadProgress, NoFileIsOpenedOnceTheHitsFillTheWindow) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  for (int i = 0; i < 300; ++i) {
+    session.tree.Write("many/m" + std::to_string(i) + ".txt", std::string(Needle));
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  const Paths expected = Expected(session, "many", Mode::Contents, Needle);
+  const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watcher, 0);
+  ASSERT_GE(inotify_add_watch(watcher, (session.tree / "many").c_str(), IN_OPEN), 0);
+
+  ScopedProbe probe;
+  probe.probe.workers = 1;
+  EXPECT_EQ(FindWith(session, 2, Needle, "D:\\many", Mode::Contents), expected);
+
+  std::map<std::string, int> opened;
+  alignas(inotify_event) char events[65536];
+  for (ssize_t count; (count = read(watcher, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + count;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && (event->mask & IN_ISDIR) == 0) {
+        ++opened[event->name];
+      }
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watcher);
+  const platform::LookAheadCounts& counts = probe.probe.counts;
+  SCOPED_TRACE(Counts(counts));
+  EXPECT_EQ(counts.workers, 1);
+  EXPECT_EQ(counts.answersPrepared, 256u);
+  EXPECT_EQ(opened.size(), 256u);
+  for (const auto& [name, times] : opened) {
+    EXPECT_EQ(times, 1) << name;
+  }
+}
+
+// Candidates the scan reads itself because no worker had started them (here
+// none may) are claimed from the queue, and the claims go with their
+// directories once the scan has left them: nothing of a left directory stays
+// queued for the workers.
+TEST(LookAheadProgress, CandidatesTheScanClaimedLeaveTheQueueWithTheirDirectory) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  for (int i = 0; i < 40; ++i) {
+    const std::string directory = "c/d" + std::to_string(i);
+    session.tree.Write(directory + "/hit.txt", std::string(Needle));
+    session.tree.Write(directory + "/miss.txt", "x");
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  ScopedProbe probe;
+  probe.probe.holdAnswers = true;
+  EXPECT_EQ(FindWith(session, 4, Needle, "D:\\c", Mode::Contents),
+            Expected(session, "c", Mode::Contents, Needle));
+  const platform::LookAheadCounts& counts = probe.probe.counts;
+  SCOPED_TRACE(Counts(counts));
+  EXPECT_EQ(counts.directoriesPrepared, 40u);
+  EXPECT_EQ(counts.answersPrepared, 0u);
+  EXPECT_EQ(counts.answersLeftToTheScan, 80u);
+  EXPECT_EQ(counts.strayJobs, 0u);
+}
+
+// A candidate a worker cannot open (here: no descriptor left) has no answer
+// of the worker's: the scan reads it itself and finds what it holds.
+TEST(LookAheadProgress, ACandidateAWorkerCouldNotOpenIsReadByTheScan) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  for (int i = 0; i < 6; ++i) {
+    session.tree.Write("u/d" + std::to_string(i) + "/hit.txt", std::string(Needle));
+    session.tree.Write("u/d" + std::to_string(i) + "/miss.txt", "x");
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  ScopedProbe probe;
+  probe.probe.holdAnswers = true;
+  bool starved = false;
+  // Once everything is listed, the workers answer with no descriptor to be
+  // had; the limit is back before the scan reads.
+  probe.probe.settled = [&] {
+    if (starved) {
+      return;
+    }
+    starved = true;
+    const int lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    const ScopedFileLimit limit(static_cast<rlim_t>(lowest));
+    probe.probe.holdAnswers = false;
+    probe.probe.wake();
+    probe.probe.settle();
+  };
+  EXPECT_EQ(FindWith(session, 4, Needle, "D:\\u", Mode::Contents),
+            Expected(session, "u", Mode::Contents, Needle));
+  const platform::LookAheadCounts& counts = probe.probe.counts;
+  SCOPED_TRACE(Counts(counts));
+  EXPECT_TRUE(starved);
+  EXPECT_EQ(counts.answersPrepared, 0u);
+  EXPECT_EQ(counts.answersLeftToTheScan, 12u);
+}
+
+// A directory the workers listed that is then replaced by another directory
+// of the same name (not a link: a real directory, moved in) is the new one
+// to the scan: its listing and its files, not those the workers saw.
+TEST(LookAheadProgress, ADirectoryReplacedAfterItsListingIsListedAnew) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  session.tree.Write("s/a/old.txt", std::string(Needle));
+  session.tree.Write("s/b/kept.txt", std::string(Needle));
+  session.tree.Write("spare/new.txt", std::string(Needle));
+  session.tree.MakeDirectory("gone");
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  for (const Mode mode : {Mode::Names, Mode::Contents}) {
+    SCOPED_TRACE(mode == Mode::Names ? "by name" : "by contents");
+    ScopedProbe probe;
+    bool swapped = false;
+    probe.probe.settled = [&] {
+      if (!swapped) {
+        swapped = true;
+        ASSERT_EQ(rename((session.tree / "s/a").c_str(), (session.tree / "gone/a").c_str()), 0);
+        ASSERT_EQ(rename((session.tree / "spare").c_str(), (session.tree / "s/a").c_str()), 0);
+      }
+    };
+    const std::string_view text = mode == Mode::Names ? std::string_view("txt") : Needle;
+    const Paths found = FindWith(session, 4, text, "D:\\s", mode);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(found, Expected(session, "s", mode, text));
+    EXPECT_EQ(probe.probe.counts.listedByScan, 1u) << Counts(probe.probe.counts);
+    // Back as it was for the next round.
+    ASSERT_EQ(rename((session.tree / "s/a").c_str(), (session.tree / "spare").c_str()), 0);
+    ASSERT_EQ(rename((session.tree / "gone/a").c_str(), (session.tree / "s/a").c_str()), 0);
+  }
+}
+
+// The workers read in chunks of 64 KiB and the scan in runs of blocks: a
+// text across the end of a chunk or a run, by any number of bytes, is found
+// by both, also when all but its last byte lies before the end.
+TEST(LookAheadProgress, AWorkerFindsATextAcrossTheEndOfAChunk) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  const std::size_t length = Needle.size();
+  std::vector<std::size_t> starts;
+  for (const std::size_t end :
+       {std::size_t{1024}, std::size_t{4096}, std::size_t{65536}, std::size_t{131072}}) {
+    for (const std::size_t before : {std::size_t{1}, length / 2, length - 1, length}) {
+      starts.push_back(end - before);
+    }
+  }
+  for (const std::size_t start : starts) {
+    std::string contents(140000, '.');
+    contents.replace(start, length, Needle);
+    session.tree.Write("k/at" + std::to_string(start) + ".txt", contents);
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  const Paths expected = Expected(session, "k", Mode::Contents, Needle);
+  ASSERT_EQ(expected.size(), starts.size());
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    ScopedProbe probe;
+    EXPECT_EQ(FindWith(session, threads, Needle, "D:\\k", Mode::Contents), expected);
+    if (threads > 1) {
+      EXPECT_EQ(probe.probe.counts.answersPrepared, starts.size()) << Counts(probe.probe.counts);
+    }
+  }
+}
