@@ -706,13 +706,16 @@ TEST(ParallelFind, UnderLoweredLimitsShowsWhatOneThreadShows) {
     const std::string kind(limit, std::strchr(limit, '=') - limit);
     const long value = std::atol(std::strchr(limit, '=') + 1);
     rlimit lowered{};
+    rlimit processLimit{};
     if (kind == "nofile") {
       lowered = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
       ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
     } else if (kind == "nproc") {
-      // Room for a few threads more than the process runs now.
-      lowered = {static_cast<rlim_t>(CountIn("/proc/self/task") + value),
-                 static_cast<rlim_t>(CountIn("/proc/self/task") + value)};
+      // Room for a few threads more than the process runs now. Only the soft
+      // limit, which is what binds: it is raised again after the searches, so
+      // that the leak sanitizer can start its thread at exit.
+      ASSERT_EQ(getrlimit(RLIMIT_NPROC, &processLimit), 0);
+      lowered = {static_cast<rlim_t>(CountIn("/proc/self/task") + value), processLimit.rlim_max};
       ASSERT_EQ(setrlimit(RLIMIT_NPROC, &lowered), 0);
     } else {
       // Kilobytes of address space beyond what is mapped now.
@@ -737,6 +740,9 @@ TEST(ParallelFind, UnderLoweredLimitsShowsWhatOneThreadShows) {
           EXPECT_EQ(FindWith(session, threads, search.text, "D:\\t", search.mode), reference);
         }
       }
+    }
+    if (kind == "nproc") {
+      ASSERT_EQ(setrlimit(RLIMIT_NPROC, &processLimit), 0);
     }
     return;
   }
