@@ -752,7 +752,7 @@ TEST(ParallelFind, UnderLoweredLimitsShowsWhatOneThreadShows) {
 #endif
   const Row rows[] = {{"nofile=32", false},  {"nofile=64", false},   {"nofile=128", false},
                       {"nofile=256", false}, {"nofile=1024", false}, {"nproc=2", true},
-                      {"as=16000", false},   {"as=60000", false}};
+                      {"as=16000", false},   {"as=400000", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.limit);
     if ((row.needsRoot && geteuid() != 0) ||

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -67,6 +69,33 @@ std::size_t OpenDescriptors() {
   }
   // The listing's own descriptor is no one else's.
   return count > 0 ? count - 1 : 0;
+}
+
+// How many workers the address space leaves room for: where it is limited
+// (ulimit -v), a worker's stack, buffers and the heap arena the C library
+// reserves for a thread take at most half of what is left, the rest stays
+// the program's.
+int WorkersInAddressSpace() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::numeric_limits<int>::max();
+  }
+  // The first field of statm: the pages mapped now.
+  UniqueFd statm(open("/proc/self/statm", O_RDONLY | O_CLOEXEC));
+  std::array<char, 64> text{};
+  std::size_t pages = 0;
+  if (!statm.IsOpen() || ReadSome(statm.Get(), std::span(text.data(), text.size() - 1)) <= 0 ||
+      std::from_chars(text.data(), text.data() + text.size(), pages).ec != std::errc()) {
+    return 0;
+  }
+  const std::size_t mapped = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t allowed = static_cast<std::size_t>(limit.rlim_cur);
+  if (allowed <= mapped) {
+    return 0;
+  }
+  constexpr std::size_t ArenaBytes = std::size_t{64} << 20;
+  constexpr std::size_t PerWorker = WorkerStackBytes + ArenaBytes + (std::size_t{128} << 10);
+  return static_cast<int>(std::min<std::size_t>((allowed - mapped) / 2 / PerWorker, 64));
 }
 
 }  // namespace
@@ -168,7 +197,7 @@ std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
     engine->stack_.push_back(root);
     engine->Publish(*root);
   }
-  engine->StartWorkers(threads, engine);
+  engine->StartWorkers(std::min(threads, WorkersInAddressSpace()), engine);
   if (engine->workers_ == 0) {
     return nullptr;
   }

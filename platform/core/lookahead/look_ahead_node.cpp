@@ -19,6 +19,8 @@ namespace {
 // A listing that would hold more than this is left to the scan itself.
 constexpr std::size_t MaxListingEntries = 1 << 15;
 constexpr std::size_t MaxListingNameBytes = 1 << 21;
+// Entries a recycled node keeps room for.
+constexpr std::size_t KeptEntries = 4096;
 
 }  // namespace
 
@@ -92,6 +94,14 @@ void LookAheadNode::Clear() {
   listing.names.clear();
   states.Assign(0);
   children.clear();
+  // A node kept for the next directory keeps the room of an ordinary one
+  // only: a few wide directories must not leave every pooled node wide.
+  if (listing.entries.capacity() > KeptEntries) {
+    std::vector<PreparedListing::Entry>().swap(listing.entries);
+    std::string().swap(listing.names);
+    std::vector<LookAheadNode*>().swap(children);
+    states.Release();
+  }
   excluded.clear();
   levelId = 0;
   busy = 0;

@@ -40,6 +40,12 @@ struct LookAheadNode {
         data_[i].store(State::None, std::memory_order_relaxed);
       }
     }
+    // Gives the array's memory back.
+    void Release() {
+      data_.reset();
+      size_ = 0;
+      capacity_ = 0;
+    }
     std::size_t size() const { return size_; }
     std::atomic<State>& operator[](std::size_t i) { return data_[i]; }
 
