@@ -1,5 +1,6 @@
 // The extensions on offer, the grid of check boxes and the extension filter.
 
+#include <array>
 #include <string_view>
 
 #include "app/control_ids.h"
@@ -64,21 +65,42 @@ void MainWindow::CreateExtensionBoxes() {
   }
 }
 
-bool MainWindow::ExtensionWanted(std::string_view name) {
+bool ExtensionAmong(std::string_view name, std::span<const std::string_view> offered) {
   // The bare name is split in place, with no copy: the scan asks this of
   // every file it meets.
   const std::optional<std::string_view> extension = NameExtension(name);
   if (!extension) {
     return false;
   }
-
   // Names keep their case on this host; the offered extensions are upper case.
-  // The ticks are read at every call: the user may change them between two Finds.
-  for (int n = 1; n <= ExtensionCount; ++n) {
-    if (ExtensionBoxes[n]->GetCheck() == platform::BF_CHECKED &&
-        platform::EqualIgnoringAsciiCase(*extension, ExtensionTable[n])) {
+  for (const std::string_view candidate : offered) {
+    if (platform::EqualIgnoringAsciiCase(*extension, candidate)) {
       return true;
     }
   }
   return false;
+}
+
+std::vector<std::string_view> TickedExtensions(const MainWindow& window) {
+  std::vector<std::string_view> ticked;
+  for (int n = 1; n <= ExtensionCount; ++n) {
+    if (window.ExtensionBoxes[n] != nullptr &&
+        window.ExtensionBoxes[n]->GetCheck() == platform::BF_CHECKED) {
+      ticked.emplace_back(ExtensionTable[n]);
+    }
+  }
+  return ticked;
+}
+
+bool MainWindow::ExtensionWanted(std::string_view name) {
+  // The ticks are read at every call: the user may change them between two
+  // Finds. No heap: the scan asks this of every file it meets.
+  std::array<std::string_view, MaxExtensions> ticked;
+  std::size_t count = 0;
+  for (int n = 1; n <= ExtensionCount; ++n) {
+    if (ExtensionBoxes[n]->GetCheck() == platform::BF_CHECKED) {
+      ticked[count++] = ExtensionTable[n];
+    }
+  }
+  return ExtensionAmong(name, std::span<const std::string_view>(ticked.data(), count));
 }

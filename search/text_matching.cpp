@@ -12,8 +12,9 @@
 #endif
 
 #include "app/main_window.h"
+#include "platform/core/disk/drives.h"
 #include "platform/core/disk/file_reader.h"
-#include "platform/core/lookahead/look_ahead.h"
+#include "platform/core/disk/scan_helper.h"
 #include "platform/core/posix/ascii.h"
 #include "platform/core/window/window_services.h"
 
@@ -37,18 +38,18 @@ void AnnounceHit() {
   }
 }
 
-// The pattern of the latest text, rebuilt whenever the text or SkipTable
+// The question of the latest text, rebuilt whenever the text or SkipTable
 // has changed (GUI thread only).
-const ContentsPattern& PatternOf(std::string_view text) {
+const platform::ContentsQuestion& QuestionOf(std::string_view text) {
   static std::array<std::int16_t, 256> source{};
-  static auto* pattern = new ContentsPattern;
+  static auto* question = new platform::ContentsQuestion;
   static bool built = false;
-  if (!built || source != SkipTable || pattern->text != text) {
+  if (!built || source != SkipTable || question->key != text) {
     source = SkipTable;
-    *pattern = MakeContentsPattern(text);
+    *question = MakeContentsQuestion(text);
     built = true;
   }
-  return *pattern;
+  return *question;
 }
 
 }  // namespace
@@ -206,7 +207,11 @@ bool BytesHold(std::span<const unsigned char> bytes, const ContentsPattern& patt
 }
 
 bool MainWindow::ContentsMatch(std::string_view name, std::string_view text) {
-  switch (platform::TakePreparedAnswer(name, text)) {
+  platform::ScanHelper* helper = platform::TheScanHelper();
+  const platform::ScanCursor& cursor = platform::TheScanCursor();
+  switch (helper != nullptr && cursor.At(platform::CurrentDirectoryId(), name)
+              ? helper->TakeAnswer(cursor, text)
+              : platform::PreparedAnswer::Unknown) {
     case platform::PreparedAnswer::Holds:
       AnnounceHit();
       return true;
@@ -220,40 +225,39 @@ bool MainWindow::ContentsMatch(std::string_view name, std::string_view text) {
   if (!file.Open(name)) {
     return false;
   }
-  const ContentsPattern& pattern = PatternOf(text);
-  // The last bytes searched are searched again in front of the next blocks,
-  // so that a text across two blocks is found.
-  const std::size_t overlap =
-      std::min(text.empty() ? 0 : text.size() - 1, platform::MaxContentsOverlap);
-  std::array<unsigned char, platform::MaxContentsOverlap + BlockSize * BlocksAtOnce> buffer;
-  std::size_t carried = 0;
-  for (;;) {
-    // Read the next blocks; the end of the file, a failed read, or a file
-    // that shrank since the end test ends the reading. An empty block must
-    // not count as a hit for an empty text.
-    std::size_t filled = carried;
-    bool ended = false;
-    for (int count = 0; count < BlocksAtOnce && !ended; ++count) {
-      ended = file.AtEnd();
-      if (ended) {
+  // The file is read in blocks, a few at a time, each run of them asked as
+  // the workers ask their chunks.
+  auto read = [&file](std::span<unsigned char> run) {
+    std::size_t filled = 0;
+    for (int count = 0; count < BlocksAtOnce && !file.AtEnd(); ++count) {
+      const std::size_t r =
+          file.Read(std::span<char>(reinterpret_cast<char*>(run.data()) + filled, BlockSize));
+      filled += r;
+      // The end of the file, a failed read, or a file that shrank since the
+      // end test ends the reading.
+      if (file.Failed() || r == 0) {
         break;
       }
-      const std::span<char> block(reinterpret_cast<char*>(buffer.data()) + filled, BlockSize);
-      const std::size_t r = file.Read(block);
-      ended = file.Failed() || r == 0;
-      filled += r;
     }
-    if (filled > carried &&
-        BytesHold(std::span<const unsigned char>(buffer.data(), filled), pattern)) {
-      file.Close();
-      platform::NoteContentsHit();
-      AnnounceHit();
-      return true;
-    }
-    if (ended) {
-      return false;
-    }
-    carried = std::min(overlap, filled);
-    std::memmove(buffer.data(), buffer.data() + filled - carried, carried);
+    return filled;
+  };
+  std::array<unsigned char, platform::MaxContentsOverlap + BlockSize * BlocksAtOnce> buffer;
+  if (platform::RunsHoldText(QuestionOf(text), buffer, read) != true) {
+    return false;
   }
+  file.Close();
+  if (helper != nullptr) {
+    helper->NoteHit();
+  }
+  AnnounceHit();
+  return true;
+}
+
+platform::ContentsQuestion MakeContentsQuestion(std::string_view upperText) {
+  platform::ContentsQuestion question;
+  question.holds = [pattern = MakeContentsPattern(upperText)](
+                       std::span<const unsigned char> bytes) { return BytesHold(bytes, pattern); };
+  question.overlap = upperText.empty() ? 0 : upperText.size() - 1;
+  question.key.assign(upperText);
+  return question;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/lookahead/contents_question.h"
+
 // The 256 shifts of the contents search, indexed by an upper-cased byte.
 extern std::array<std::int16_t, 256> SkipTable;
 
@@ -27,3 +29,8 @@ ContentsPattern MakeContentsPattern(std::string_view upperText);
 // empty text occurs in any bytes but none. Pure: the look-ahead's workers
 // and the scan itself both ask it.
 bool BytesHold(std::span<const unsigned char> bytes, const ContentsPattern& pattern);
+// The contents question of an upper-cased text with SkipTable's shifts as
+// they stand, for the scan and the look-ahead alike: BytesHold over runs
+// that overlap by the text's length less one, keyed by the text. No
+// candidate filter, no cap.
+platform::ContentsQuestion MakeContentsQuestion(std::string_view upperText);

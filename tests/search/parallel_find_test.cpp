@@ -6,16 +6,21 @@
 // never open, hold descriptors without bound, or report a file that a tree
 // changing under them never held.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -269,6 +274,60 @@ bool RunsHere(const char* filter, const char* marker) {
   return false;
 }
 
+// Runs this test program again with `assignment` ("NAME=value") in its
+// environment, limited to the tests `filter` names, as "nobody" when this
+// runs as root (a process limit binds only an ordinary user). A process of
+// its own: a forked child would share the window system's state.
+ChildRun RunChild(const std::string& filter, const std::string& assignment) {
+  char self[4096] = {};
+  ChildRun run;
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+    run.output = "no /proc/self/exe";
+    return run;
+  }
+  const std::string asNobody =
+      geteuid() == 0 && std::system("setpriv --version >/dev/null 2>&1") == 0
+          ? "setpriv --reuid=nobody --regid=nogroup --clear-groups "
+          : "";
+  const std::string command = "env '" + assignment + "' " + asNobody + "'" + self +
+                              "' '--gtest_filter=" + filter + "' 2>&1";
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) {
+    return run;
+  }
+  char chunk[512];
+  while (std::size_t count = std::fread(chunk, 1, sizeof chunk, child)) {
+    run.output.append(chunk, count);
+  }
+  const int status = pclose(child);
+  run.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+               run.output.find("[  PASSED  ] 1 test.") != std::string::npos;
+  return run;
+}
+
+// The entries of a directory of /proc/self ("fd", "task").
+int CountIn(const char* directory) {
+  int entries = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator(directory, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    ++entries;
+  }
+  return entries;
+}
+
+// The kilobytes of address space the process has mapped now.
+long MappedKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmSize:")) {
+      return std::stol(line.substr(7));
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 TEST(ParallelFind, ShowsWhatTheSequentialScanShowsOnRandomHostileTrees) {
@@ -475,6 +534,9 @@ TEST(ParallelFind, RunsAsManyWorkersAsAskedWithBoundedDescriptors) {
       EXPECT_EQ(driver::Caption(*found.results), "256 (Max) Files Found");
       driver::Click(*found.results, ResultsCancelId);
     }
+    // A search that never reaches the cap lists all the tree ahead.
+    const FindOutcome none = session.Find("nowhere", "D:\\wide", Mode::Contents);
+    EXPECT_EQ(none.results, nullptr);
     done = true;
     sampler.join();
     EXPECT_GT(mostDescriptors, 0) << "the sampler looked at least once";
@@ -612,4 +674,447 @@ TEST(LookAheadThreads, DefaultsToTheProcessorsTheProcessMayRunOn) {
   const int threads = platform::LookAheadThreads();
   ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
   EXPECT_EQ(threads, 2);
+}
+
+// With few descriptors, few threads or little address space, set before the
+// Finds, every thread count shows what one thread shows under the same
+// limit, and that is what the tree holds: the look-ahead keeps within the
+// open-files limit and gives back what it holds when the scan runs short, a
+// worker that cannot be started or get memory leaves its work to the scan,
+// and nothing ends the program. Each limit in a child process of its own.
+TEST(ParallelFind, UnderLoweredLimitsShowsWhatOneThreadShows) {
+  if (const char* limit = std::getenv("SEEKPAD_LIMIT_CHILD")) {
+    Watchdog watchdog(240);
+    SearchSession session;
+    // Deep and wide enough that the workers would hold hundreds of
+    // directories: 3 levels of 8, 10 files each, a few hits among them.
+    for (int a = 0; a < 8; ++a) {
+      for (int b = 0; b < 8; ++b) {
+        for (int c = 0; c < 8; ++c) {
+          const std::string directory =
+              "t/a" + std::to_string(a) + "/b" + std::to_string(b) + "/c" + std::to_string(c);
+          for (int f = 0; f < 10; ++f) {
+            const bool hit = (a * 64 + b * 8 + c + f) % 37 == 0;
+            session.tree.Write(directory + "/f" + std::to_string(f) + ".txt",
+                               std::string(f * 700, '.') + (hit ? Needle : "x"));
+          }
+        }
+      }
+    }
+    ASSERT_NE(session.Start(), nullptr);
+    session.Tick("TXT");
+    const std::string kind(limit, std::strchr(limit, '=') - limit);
+    const long value = std::atol(std::strchr(limit, '=') + 1);
+    rlimit lowered{};
+    if (kind == "nofile") {
+      lowered = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    } else if (kind == "nproc") {
+      // Room for a few threads more than the process runs now.
+      lowered = {static_cast<rlim_t>(CountIn("/proc/self/task") + value),
+                 static_cast<rlim_t>(CountIn("/proc/self/task") + value)};
+      ASSERT_EQ(setrlimit(RLIMIT_NPROC, &lowered), 0);
+    } else {
+      // Kilobytes of address space beyond what is mapped now.
+      const rlim_t bytes = static_cast<rlim_t>(MappedKilobytes() + value) * 1024;
+      lowered = {bytes, bytes};
+      ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+    }
+    struct Search {
+      Mode mode;
+      std::string text;
+    };
+    for (const Search& search : {Search{Mode::Contents, Needle}, Search{Mode::Names, "f3"}}) {
+      SCOPED_TRACE(search.text);
+      Paths expected;
+      Expected(session.tree / "t", "D:\\t", search.mode, search.text, &expected);
+      expected.resize(std::min<std::size_t>(expected.size(), MaxFound));
+      const Observed reference = FindWith(session, 1, search.text, "D:\\t", search.mode);
+      EXPECT_EQ(reference.entries, expected);
+      for (const int threads : {2, 16, 64}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        for (int round = 0; round < 2; ++round) {
+          EXPECT_EQ(FindWith(session, threads, search.text, "D:\\t", search.mode), reference);
+        }
+      }
+    }
+    return;
+  }
+  struct Row {
+    const char* limit;
+    bool needsRoot;  // A process limit binds only an ordinary user.
+  };
+  // A sanitizer's own allocator needs more address space than the rows give.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr bool LimitsAddressSpace = false;
+#else
+  constexpr bool LimitsAddressSpace = true;
+#endif
+  const Row rows[] = {{"nofile=32", false},  {"nofile=64", false},   {"nofile=128", false},
+                      {"nofile=256", false}, {"nofile=1024", false}, {"nproc=2", true},
+                      {"as=16000", false},   {"as=400000", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.limit);
+    if ((row.needsRoot && geteuid() != 0) ||
+        (!LimitsAddressSpace && std::string_view(row.limit).starts_with("as="))) {
+      continue;
+    }
+    const ChildRun child = RunChild("ParallelFind.UnderLoweredLimitsShowsWhatOneThreadShows",
+                                    std::string("SEEKPAD_LIMIT_CHILD=") + row.limit);
+    EXPECT_TRUE(child.passed) << child.output.substr(0, 4000);
+  }
+}
+
+namespace {
+
+// What the read hook below does to each file, by inode: files it delays a
+// little, and files whose reads stall until `released` (or ten seconds).
+struct Stalls {
+  std::set<ino_t> delayed;
+  std::set<ino_t> stalled;
+  std::atomic<bool> released = false;
+  std::atomic<int> stalling = 0;  // Reads stalled now.
+  std::atomic<int> stalledInAll = 0;
+};
+Stalls* stalls = nullptr;
+
+void StallingRead(int fd) {
+  struct stat status;
+  if (stalls == nullptr || fstat(fd, &status) != 0) {
+    return;
+  }
+  if (stalls->delayed.count(status.st_ino) != 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } else if (stalls->stalled.count(status.st_ino) != 0) {
+    ++stalls->stalling;
+    ++stalls->stalledInAll;
+    for (int wait = 0; wait < 1000 && !stalls->released; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    --stalls->stalling;
+  }
+}
+
+}  // namespace
+
+// The Find ends when the scan ends: files past the cap that a worker is
+// stuck reading (a hung mount, say) are not waited for. The hits just
+// before the cap are slowed down, so that the workers have opened files
+// past it by the time it is reached; those stall for ten seconds, or until
+// the test lets them go: a Find that waited for them would end after them.
+TEST(ParallelFind, EndsWithoutWaitingForAStalledFilePastTheCap) {
+  Watchdog watchdog(120);
+  SearchSession session;
+  for (int i = 0; i < 320; ++i) {
+    session.tree.Write("s/m" + std::to_string(i) + ".txt", std::string("x ") + Needle);
+  }
+  Stalls table;
+  const std::vector<std::string> order = HostListing(session.tree / "s");
+  ASSERT_EQ(order.size(), 320u);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    struct stat status;
+    ASSERT_EQ(stat((session.tree / "s").append("/" + order[i]).c_str(), &status), 0);
+    if (i >= static_cast<std::size_t>(MaxFound) - 16 && i < static_cast<std::size_t>(MaxFound)) {
+      table.delayed.insert(status.st_ino);
+    } else if (i >= static_cast<std::size_t>(MaxFound)) {
+      table.stalled.insert(status.st_ino);
+    }
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  stalls = &table;
+  platform::WorkerReadHook = &StallingRead;
+  // On a busy machine the workers may not get past the cap before the scan
+  // reaches it: then the Find is tried again.
+  Observed observed;
+  int stallingAtTheEnd = 0;
+  for (int attempt = 0; attempt < 10 && table.stalledInAll == 0; ++attempt) {
+    observed = FindWith(session, 16, Needle, "D:\\s", Mode::Contents);
+    stallingAtTheEnd = table.stalling;
+  }
+  // The workers that stalled end now, before the table goes.
+  table.released = true;
+  for (int wait = 0; wait < 500 && table.stalling > 0; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  platform::WorkerReadHook = nullptr;
+  EXPECT_EQ(observed.caption, "256 (Max) Files Found");
+  ASSERT_GT(table.stalledInAll.load(), 0) << "no worker was past the cap";
+  EXPECT_GT(stallingAtTheEnd, 0) << "the Find waited for the workers stuck past the cap";
+}
+
+// A FIFO put in place of a listed regular file between the listing and the
+// opening is never opened, by the scan or a worker: its writer, blocked
+// until a reader comes, stays blocked. A thread swaps the name between a
+// regular file and the FIFO (both hard links kept outside the tree) while
+// the Finds run; the writer waits on the FIFO by its own name.
+TEST(ParallelFind, NeverOpensAFifoSwappedInForAListedFile) {
+  Watchdog watchdog(120);
+  SearchSession session;
+  for (int i = 0; i < 8; ++i) {
+    session.tree.Write("r/f" + std::to_string(i) + ".txt", std::string(i * 3000, '.') + Needle);
+  }
+  session.tree.Write("stage/regular", Needle);
+  const std::string stage = session.tree / "stage";
+  const std::string fifo = stage + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string swapped = session.tree / "r/swap.txt";
+  ASSERT_EQ(link((stage + "/regular").c_str(), swapped.c_str()), 0);
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+
+  std::atomic<bool> done = false;
+  std::atomic<bool> swapping = true;
+  std::atomic<int> wakeUps = 0;
+  std::thread writer([&] {
+    while (!done) {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        if (!done) {
+          ++wakeUps;
+        }
+        close(fd);
+      }
+    }
+  });
+  std::thread swapper([&] {
+    const std::string staged = stage + "/next";
+    for (bool toFifo = true; swapping; toFifo = !toFifo) {
+      unlink(staged.c_str());
+      if (link((stage + (toFifo ? "/fifo" : "/regular")).c_str(), staged.c_str()) == 0) {
+        rename(staged.c_str(), swapped.c_str());
+      }
+    }
+  });
+  for (const int threads : {1, 16}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const ScopedEnvironment environment("SEEKPAD_THREADS", std::to_string(threads));
+    for (int round = 0; round < 100; ++round) {
+      const FindOutcome found = session.Find(Needle, "D:\\r", Mode::Contents);
+      ASSERT_NE(found.results, nullptr);
+      driver::Click(*found.results, ResultsCancelId);
+    }
+    EXPECT_EQ(wakeUps.load(), 0);
+  }
+  swapping = false;
+  swapper.join();
+  // A reader of its own ends the writer's wait, and is seen: the count works.
+  const int seenBefore = wakeUps;
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  for (int wait = 0; wait < 500 && wakeUps == seenBefore; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GT(wakeUps.load(), seenBefore);
+  done = true;
+  const int last = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  close(reader);
+  close(last);
+}
+
+namespace {
+
+// The file the read hook below makes grow, by inode, once.
+std::atomic<ino_t> growingInode = 0;
+std::string growingPath;
+std::atomic<int> grown = 0;
+
+void GrowingRead(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) == 0 && status.st_ino == growingInode && grown.fetch_add(1) == 0) {
+    std::ofstream(growingPath, std::ios::app) << Needle;
+  }
+}
+
+}  // namespace
+
+// A worker reads a file only up to the size it had when it was opened, as
+// the scan's file reader does: a file that grows the text just after the
+// opening answers the same with workers as the scan alone would.
+TEST(ParallelFind, AWorkerReadsNoFurtherThanTheSizeAtOpening) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  for (int i = 0; i < 41; ++i) {
+    session.tree.Write("g/f" + std::to_string(i) + ".txt", std::string(3000, '.'));
+  }
+  // The last file the scan comes to: the workers are there first.
+  growingPath = session.tree / ("g/" + HostListing(session.tree / "g").back());
+  struct stat status;
+  ASSERT_EQ(stat(growingPath.c_str(), &status), 0);
+  growingInode = status.st_ino;
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  // On a busy machine the scan may get to the file before any worker has
+  // started: then it is tried again.
+  platform::WorkerReadHook = &GrowingRead;
+  Observed observed;
+  for (int attempt = 0; attempt < 10 && grown == 0; ++attempt) {
+    std::filesystem::resize_file(growingPath, 3000);
+    observed = FindWith(session, 16, Needle, "D:\\g", Mode::Contents);
+  }
+  platform::WorkerReadHook = nullptr;
+  ASSERT_GT(grown.load(), 0) << "no worker read the file";
+  EXPECT_TRUE(observed.entries.empty()) << Describe(observed);
+  EXPECT_EQ(observed.boxes.size(), 1u);
+}
+
+namespace {
+
+// The directory whose files the read hook below holds up, by device and
+// inode of the directory.
+std::atomic<ino_t> slowDirectory = 0;
+
+void SlowRead(int fd) {
+  // The file's directory, through the name the process gave the descriptor.
+  char path[4096] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  struct stat status;
+  if (readlink(link.c_str(), path, sizeof path - 1) > 0 &&
+      stat(std::filesystem::path(path).parent_path().c_str(), &status) == 0 &&
+      status.st_ino == slowDirectory) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+}
+
+}  // namespace
+
+// The workers are ahead of the scan: in a tree of more directories than the
+// look-ahead holds at once, the scan enters nearly every directory on a
+// worker's descriptor, takes its listing, and takes nearly every contents
+// answer ready, rather than doing the work itself. A scan order that lumps
+// entries together, workers left asleep when room is made, or a listing
+// that gives up the rest of the search all show here. Ahead, they still
+// hold no more than a few hundred directories open at once, in a search
+// that never reaches the cap, even when the scan waits for its first file
+// while they run on.
+TEST(ParallelFind, TheWorkersAreAheadOfTheScan) {
+  Watchdog watchdog(120);
+  SearchSession session;
+  constexpr int Outer = 30;
+  constexpr int Inner = 20;
+  constexpr int Files = 5;
+  for (int a = 0; a < Outer; ++a) {
+    for (int b = 0; b < Inner; ++b) {
+      for (int f = 0; f < Files; ++f) {
+        session.tree.Write("w/a" + std::to_string(a) + "/b" + std::to_string(b) + "/f" +
+                               std::to_string(f) + ".txt",
+                           std::string(500 + f * 100, '.'));
+      }
+    }
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  constexpr std::size_t Directories = Outer + Outer * Inner;
+  constexpr std::size_t Candidates = Outer * Inner * Files;
+  struct Row {
+    Mode mode;
+    const char* text;
+  };
+  // The first candidates in the scan's order are slow to read.
+  std::string first = session.tree / "w";
+  for (int level = 0; level < 2; ++level) {
+    first += "/" + HostListing(first).front();
+  }
+  struct stat status;
+  ASSERT_EQ(stat(first.c_str(), &status), 0);
+  slowDirectory = status.st_ino;
+  const int before = CountIn("/proc/self/fd");
+  const int threadsBefore = CountIn("/proc/self/task");
+  for (const Row& row : {Row{Mode::Contents, "nowhere"}, Row{Mode::Names, "nowhere"}}) {
+    SCOPED_TRACE(row.mode == Mode::Names ? "by name" : "by contents");
+    // The workers of the search before are gone, and with them what they held.
+    for (int wait = 0; wait < 500 && CountIn("/proc/self/task") > threadsBefore; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::atomic<bool> done = false;
+    std::atomic<int> most = 0;
+    std::thread sampler([&] {
+      while (!done) {
+        most = std::max(most.load(), CountIn("/proc/self/fd"));
+      }
+    });
+    platform::WorkerReadHook = &SlowRead;
+    const Observed observed = FindWith(session, 8, row.text, "D:\\w", row.mode);
+    platform::WorkerReadHook = nullptr;
+    done = true;
+    sampler.join();
+    // 256 directories and 4 files for each worker, a file twice for a moment.
+    EXPECT_LE(most - before, 256 + 2 * 4 * 8 + 16);
+    EXPECT_EQ(observed.boxes.size(), 1u);
+    const platform::LookAheadCounts counts = platform::LatestLookAheadCounts();
+    EXPECT_GE(counts.directoriesPrepared, Directories / 2);
+    EXPECT_GE(counts.listingsTaken, Directories / 2);
+    if (row.mode == Mode::Contents) {
+      EXPECT_GE(counts.answersPrepared, Candidates / 2);
+      EXPECT_LE(counts.answersPrepared + counts.answersLeftToTheScan, Candidates);
+    }
+  }
+}
+
+namespace {
+
+// Replaces a directory with another one of the same name, once, when a
+// worker first reads one of the files of `swapFiles` (by inode).
+struct DirectorySwap {
+  std::set<ino_t> swapFiles;
+  std::string directory;
+  std::atomic<int> swapped = 0;
+};
+DirectorySwap* directorySwap = nullptr;
+
+void SwapDirectoryOnRead(int fd) {
+  struct stat status;
+  if (directorySwap == nullptr || fstat(fd, &status) != 0 ||
+      directorySwap->swapFiles.count(status.st_ino) == 0 || directorySwap->swapped++ != 0) {
+    return;
+  }
+  // The other workers have listed the directory by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string& directory = directorySwap->directory;
+  std::filesystem::rename(directory, directory + "-old");
+  std::filesystem::create_directory(directory);
+  std::ofstream(directory + "/new.txt") << Needle;
+}
+
+}  // namespace
+
+// A directory a worker listed and then replaced by another directory before
+// the scan gets there is listed again: the scan finds what the new one
+// holds, never the listing of the old one.
+TEST(ParallelFind, ADirectoryReplacedSinceAWorkerListedItIsListedAgain) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  session.tree.Write("r/sub/old.txt", Needle);
+  for (int i = 0; i < 12; ++i) {
+    session.tree.Write("r/x" + std::to_string(i) + ".txt", std::string(100, '.'));
+  }
+  DirectorySwap swap;
+  swap.directory = session.tree / "r/sub";
+  // The files the scan reads before it enters the directory.
+  for (const std::string& name : HostListing(session.tree / "r")) {
+    if (name == "sub") {
+      break;
+    }
+    struct stat status;
+    ASSERT_EQ(stat((session.tree / "r").append("/" + name).c_str(), &status), 0);
+    swap.swapFiles.insert(status.st_ino);
+  }
+  if (swap.swapFiles.empty()) {
+    GTEST_SKIP() << "the directory is listed before every file";
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  directorySwap = &swap;
+  platform::WorkerReadHook = &SwapDirectoryOnRead;
+  // On a busy machine the scan may read the files before any worker has
+  // started: then the Find is tried again.
+  Observed observed;
+  for (int attempt = 0; attempt < 10 && swap.swapped == 0; ++attempt) {
+    observed = FindWith(session, 8, Needle, "D:\\r", Mode::Contents);
+  }
+  platform::WorkerReadHook = nullptr;
+  directorySwap = nullptr;
+  ASSERT_EQ(swap.swapped.load() > 0, true) << "no worker read a file before the directory";
+  EXPECT_EQ(observed.entries, Paths{"D:\\r\\sub\\new.txt"});
 }

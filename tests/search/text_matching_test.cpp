@@ -3,6 +3,7 @@
 
 #include "search/text_matching.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/disk/drives.h"
+#include "platform/core/disk/virtual_mounts.h"
 #include "search/directory_valid.h"
 #include "tests/support/search_session.h"
 
@@ -250,6 +252,41 @@ TEST_F(MatcherTest, ContentsMatchFindsTheTextAcrossEveryBoundaryOfALongFile) {
     near.replace(boundary - 4, 7, "ABCDEFG");
   }
   EXPECT_FALSE(Contents(near, "abcdefgh"));
+}
+
+// A worker of the look-ahead answers the same question in 64 KiB chunks:
+// it too finds the text across each of their boundaries, whatever its
+// length (the bytes carried over are the text's length less one), and
+// never one that is not there.
+TEST_F(MatcherTest, AWorkerFindsTheTextAcrossEveryChunkBoundary) {
+  const std::size_t size = 3 * 65536 + 100;
+  std::array<unsigned char, platform::MaxContentsOverlap + platform::ContentsChunkSize> chunk;
+  const std::atomic<bool> stopping = false;
+  auto holds = [&](const std::string& contents, const std::string& text) {
+    session.tree.Write("W.TXT", contents);
+    const platform::ContentsQuestion question = MakeContentsQuestion(Prepared(text));
+    platform::UniqueFd directory(open((session.tree / "").c_str(), O_RDONLY | O_DIRECTORY));
+    std::int64_t fileSize = 0;
+    const platform::UniqueFd file = platform::OpenCandidate(
+        directory.Get(), "W.TXT", platform::VirtualMounts::Instance(), &fileSize);
+    EXPECT_TRUE(file.IsOpen());
+    return platform::FileHoldsText(question, file, fileSize, chunk, stopping) == true;
+  };
+  for (const std::string& needle :
+       {std::string("QZ"), std::string("ABCDEFGH"), std::string(200, 'K') + "END"}) {
+    for (const std::size_t boundary : {65536u, 131072u}) {
+      for (std::size_t before = 1; before < needle.size(); before += 1 + needle.size() / 16) {
+        SCOPED_TRACE(std::to_string(needle.size()) + " bytes, " + std::to_string(before) +
+                     " before " + std::to_string(boundary));
+        std::string contents(size, '.');
+        contents.replace(boundary - before, needle.size(), needle);
+        EXPECT_TRUE(holds(contents, needle));
+        // All of it but the last byte is not the text.
+        contents.replace(boundary - before + needle.size() - 1, 1, ".");
+        EXPECT_FALSE(holds(contents, needle));
+      }
+    }
+  }
 }
 
 // The search must agree with a plain search of the whole file; the shifts of

@@ -14,8 +14,8 @@
 #include "platform/core/disk/dos_path.h"
 #include "platform/core/disk/drives.h"
 #include "platform/core/disk/entry_filter.h"
+#include "platform/core/disk/scan_helper.h"
 #include "platform/core/disk/virtual_mounts.h"
-#include "platform/core/lookahead/look_ahead_hooks.h"
 #include "platform/core/posix/posix_io.h"
 
 namespace platform {
@@ -25,9 +25,9 @@ namespace platform {
 // last delivered.
 class DirectoryStream {
  public:
-  int fd = -1;         // The descriptor listed: owned's, or lent's.
-  UniqueFd owned;      // A descriptor opened for this listing.
-  LentDirectory lent;  // The current directory's own, when that is listed.
+  // The descriptor listed: opened for this listing, or the current
+  // directory's own, shared with its level.
+  SharedFd fd;
   DirectoryListing listing;
   std::string pattern;
   bool matchesAll = false;  // "*.*" or "*": no name is tested.
@@ -36,9 +36,10 @@ class DirectoryStream {
   int dotsPending = 0;                // "." and ".." still to deliver in a subdirectory.
   std::vector<std::string> excluded;  // Virtual mount points in this directory.
   std::uint64_t directoryId = 0;      // Of the current directory listed; 0 for another.
-  // The look-ahead's listing, delivered instead of reading the directory
-  // (fd is then -1: nothing of the entries is fetched).
-  PreparedListing* prepared = nullptr;
+  // The helper's listing, delivered instead of reading the directory (fd is
+  // then empty: nothing of the entries is fetched), and the next entry of it.
+  const PreparedListing* prepared = nullptr;
+  std::size_t preparedNext = 0;
 
   bool fetched = false;
   std::int64_t size = 0;
@@ -47,16 +48,13 @@ class DirectoryStream {
 
   void Close() {
     prepared = nullptr;
-    if (directoryId != 0) {
-      ForgetListedDirectory(directoryId);
+    // The scan's next step is no longer about an entry of this listing.
+    if (ScanCursor& cursor = TheScanCursor();
+        directoryId != 0 && cursor.directoryId == directoryId) {
+      cursor.directoryId = 0;
     }
     directoryId = 0;
-    if (lent.fd.IsOpen()) {
-      ReturnDirectory(std::move(lent));
-      lent = {};
-    }
-    owned.Reset();
-    fd = -1;
+    fd.Reset();
   }
 };
 
@@ -92,17 +90,6 @@ void ReleaseStream(std::unique_ptr<DirectoryStream> stream) {
   }
 }
 
-// The regular file the latest search of the current directory delivered,
-// by its listed type, for the file reader's first look.
-struct ListedFile {
-  std::uint64_t directoryId = 0;
-  std::string name;
-};
-ListedFile& LatestListedFile() {
-  static auto* latest = new ListedFile;
-  return *latest;
-}
-
 // DOS delivers ordinary files always and hidden, system and directory
 // entries only when the mask asks for them.
 bool MaskAdmits(unsigned attributes, unsigned mask) {
@@ -119,40 +106,37 @@ bool Deliver(FindRecord& record, std::string_view name, unsigned attributes) {
   return true;
 }
 
-// What a listing of the current directory tells of the entry it delivered:
-// a regular file for the file reader's first look, a directory for the
-// scan's one-name descent.
-void NoteDelivered(const DirectoryStream& stream, std::string_view name, unsigned attributes,
-                   unsigned char type) {
+// A listing of the current directory moves the scan's cursor to the entry
+// it delivered: a directory for the scan's one-name descent, a regular file
+// for the file reader's first look, an entry of the helper's listing.
+void MoveCursor(const DirectoryStream& stream, std::string_view name, unsigned attributes,
+                std::size_t preparedIndex) {
   if (stream.directoryId == 0) {
     return;
   }
-  if (type == DT_REG) {
-    ListedFile& latest = LatestListedFile();
-    latest.directoryId = stream.directoryId;
-    latest.name.assign(name);
-  }
-  if ((attributes & FA_DIREC) != 0) {
-    NoteListedDirectory(stream.directoryId, name);
-  }
+  ScanCursor& cursor = TheScanCursor();
+  cursor.directoryId = stream.directoryId;
+  cursor.name.assign(name);
+  cursor.attributes = attributes;
+  cursor.preparedIndex = preparedIndex;
 }
 
 // Stats the record's entry once; the attribute gains FA_RDONLY then.
 DirectoryStream* Fetched(FindRecord& record) {
   DirectoryStream* stream = record.stream.get();
-  if (stream == nullptr || stream->fd < 0) {
+  if (stream == nullptr || !stream->fd.IsOpen()) {
     return nullptr;
   }
   if (!stream->fetched) {
     stream->fetched = true;
     struct stat status;
     const char* name = record.name.c_str();
-    if (fstatat(stream->fd, name, &status, 0) == 0 ||
-        fstatat(stream->fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    const int fd = stream->fd.Get();
+    if (fstatat(fd, name, &status, 0) == 0 ||
+        fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
       stream->size = S_ISDIR(status.st_mode) ? 0 : status.st_size;
       stream->time = status.st_mtime;
-      stream->readOnly =
-          (status.st_mode & 0222) == 0 || faccessat(stream->fd, name, W_OK, AT_EACCESS) != 0;
+      stream->readOnly = (status.st_mode & 0222) == 0 || faccessat(fd, name, W_OK, AT_EACCESS) != 0;
     }
   }
   if (stream->readOnly) {
@@ -191,12 +175,6 @@ bool FindRecord::ReadOnly() {
   return fetched != nullptr && fetched->readOnly;
 }
 
-bool IsListedRegularFile(std::string_view name) {
-  const ListedFile& latest = LatestListedFile();
-  return latest.directoryId != 0 && latest.directoryId == CurrentDirectoryId() &&
-         latest.name == name;
-}
-
 int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& record) {
   ReleaseStream(std::move(record.stream));
   record.name.clear();
@@ -222,48 +200,52 @@ int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& reco
     stream.directoryId = nameStart == 0 ? CurrentDirectoryId() : 0;
     return stream;
   };
-  if (nameStart == 0 && matchesAll) {
-    if (PreparedListing* prepared = TakePreparedListing(CurrentDirectoryId())) {
-      begin(CurrentDirectoryLength()).prepared = prepared;
+  if (ScanHelper* helper = TheScanHelper(); helper != nullptr && nameStart == 0 && matchesAll) {
+    if (const PreparedListing* prepared = helper->TakeListing(CurrentDirectoryId())) {
+      DirectoryStream& stream = begin(CurrentDirectoryLength());
+      stream.prepared = prepared;
+      stream.preparedNext = 0;
       return FindNext(record);
     }
   }
   // A listing of the current directory reads the directory's own descriptor
   // when it is fresh: no opening and no look of its own.
   std::size_t dosPathLength = 0;
-  LentDirectory lent;
+  FreshDirectory fresh;
   if (nameStart == 0) {
-    lent = LendCurrentDirectory();
+    fresh = FreshCurrentDirectory();
   }
-  UniqueFd owned;
-  dev_t device = lent.device;
-  ino_t inode = lent.inode;
+  SharedFd fd = std::move(fresh.fd);
+  dev_t device = fresh.device;
+  ino_t inode = fresh.inode;
   VirtualMounts& mounts = VirtualMounts::Instance();
-  if (lent.fd.IsOpen()) {
+  if (fd.IsOpen()) {
     dosPathLength = CurrentDirectoryLength();
     if (mounts.IsVirtualDevice(device)) {
-      ReturnDirectory(std::move(lent));
       return ENOENT;
     }
   } else {
-    owned = OpenDirectory(pattern.substr(0, nameStart), &dosPathLength);
-    if (!owned.IsOpen() || mounts.IsVirtualDirectory(owned.Get(), &device, &inode)) {
+    UniqueFd opened = OpenDirectory(pattern.substr(0, nameStart), &dosPathLength);
+    // Short of descriptors or memory the helper gives back what it holds.
+    if (ScanHelper* helper = TheScanHelper();
+        !opened.IsOpen() && LacksRoom(errno) && helper != nullptr && helper->GiveBack()) {
+      opened = OpenDirectory(pattern.substr(0, nameStart), &dosPathLength);
+    }
+    if (!opened.IsOpen() || mounts.IsVirtualDirectory(opened.Get(), &device, &inode)) {
       return ENOENT;
     }
+    fd = SharedFd(std::move(opened));
   }
-  const int fd = lent.fd.IsOpen() ? lent.fd.Get() : owned.Get();
   DirectoryStream& stream = begin(dosPathLength);
-  stream.fd = fd;
-  stream.owned = std::move(owned);
-  stream.lent = std::move(lent);
-  stream.listing.Reset(fd);
+  stream.listing.Reset(fd.Get());
+  stream.fd = std::move(fd);
   stream.excluded.clear();
   mounts.MountPointsIn(device, inode, &stream.excluded);
   return FindNext(record);
 }
 
 int FindNext(FindRecord& record) {
-  if (!record.stream || (record.stream->fd < 0 && record.stream->prepared == nullptr)) {
+  if (!record.stream || (!record.stream->fd.IsOpen() && record.stream->prepared == nullptr)) {
     return ENOENT;
   }
   DirectoryStream& stream = *record.stream;
@@ -280,12 +262,13 @@ int FindNext(FindRecord& record) {
     }
   }
 
-  if (PreparedListing* prepared = stream.prepared) {
-    while (prepared->next < prepared->entries.size()) {
-      const PreparedListing::Entry& entry = prepared->entries[prepared->next++];
+  if (const PreparedListing* prepared = stream.prepared) {
+    while (stream.preparedNext < prepared->entries.size()) {
+      const std::size_t index = stream.preparedNext++;
+      const PreparedListing::Entry& entry = prepared->entries[index];
       const std::string_view name = prepared->Name(entry);
       if (Deliver(record, name, entry.attributes)) {
-        NoteDelivered(stream, name, entry.attributes, entry.type);
+        MoveCursor(stream, name, entry.attributes, index);
         return 0;
       }
     }
@@ -303,11 +286,11 @@ int FindNext(FindRecord& record) {
       continue;
     }
     unsigned attributes = 0;
-    if (!EntryAttributes(stream.fd, name, entry.type, stream.excluded, &attributes)) {
+    if (!EntryAttributes(stream.fd.Get(), name, entry.type, stream.excluded, &attributes)) {
       continue;
     }
     if (Deliver(record, name, attributes)) {
-      NoteDelivered(stream, name, attributes, entry.type);
+      MoveCursor(stream, name, attributes, ScanCursor::NotPrepared);
       return 0;
     }
   }

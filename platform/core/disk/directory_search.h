@@ -40,9 +40,5 @@ struct FindRecord {
 int FindFirst(std::string_view pattern, unsigned attributeMask, FindRecord& record);
 // The next entry; 0 when one was delivered.
 int FindNext(FindRecord& record);
-// Whether a bare name is a regular file, by its type in the listing, that a
-// search of the current directory delivered last, the directory unchanged
-// since (so the file reader may skip its own look before opening).
-bool IsListedRegularFile(std::string_view name);
 
 }  // namespace platform

@@ -14,7 +14,6 @@
 
 #include "platform/core/disk/dos_path.h"
 #include "platform/core/disk/virtual_mounts.h"
-#include "platform/core/lookahead/look_ahead_hooks.h"
 
 namespace platform {
 
@@ -53,10 +52,10 @@ int OpenWithoutLinks(int parent, const char* path, int flags) {
 }  // namespace
 
 DirectoryStack::Level::Level(UniqueFd descriptor, std::size_t dosPathLength)
-    : fd(descriptor.Get()),
-      owned(std::move(descriptor)),
-      dosLength(dosPathLength),
-      id(NewLevelId()) {}
+    : fd(std::move(descriptor)), dosLength(dosPathLength), id(NewLevelId()) {}
+
+DirectoryStack::Level::Level(SharedFd descriptor, std::size_t dosPathLength, std::uint64_t identity)
+    : fd(std::move(descriptor)), dosLength(dosPathLength), id(identity) {}
 
 DirectoryStack::DirectoryStack(char letter) { Reset(letter); }
 
@@ -82,7 +81,8 @@ bool DirectoryStack::OpenRoot(const std::string& hostRoot) {
 // swapped for a link since the listing is not entered. It also proves the
 // directory searchable, which a listing of its own would need, so the
 // listing may then read this very descriptor.
-bool DirectoryStack::EnterChild(std::string_view name) {
+bool DirectoryStack::EnterChild(const ScanCursor& cursor) {
+  const std::string_view name = cursor.name;
   const Level& top = levels_.back();
   std::size_t length = ChildPathLength(top.dosLength, name.size());
   if (length > MaxPathLength) {
@@ -91,25 +91,36 @@ bool DirectoryStack::EnterChild(std::string_view name) {
   }
   // A directory the look-ahead has already opened and listed needs no
   // opening of its own; its listing is taken by the search that follows.
-  PreparedDirectory prepared = TakePreparedDirectory(top.id, name);
-  if (prepared.fd.IsOpen()) {
-    const Level& child =
-        PushChild(std::move(prepared.fd), length, name, prepared.device, prepared.inode);
-    NoteDirectoryEntered(child.id);
-    return true;
+  if (helper_ != nullptr) {
+    const std::uint64_t id = NewLevelId();
+    PreparedDirectory prepared = helper_->TakeDirectory(cursor, id);
+    if (prepared.fd.IsOpen()) {
+      PushChild(Level(std::move(prepared.fd), length, id), name, prepared.device, prepared.inode);
+      return true;
+    }
   }
   std::array<char, MaxPathLength + 3> path;
   name.copy(path.data(), name.size());
-  std::memcpy(path.data() + name.size(), "/.", 3);
-  UniqueFd fd(OpenWithoutLinks(top.fd, path.data(), DirectoryFlags));
-  const bool searchable = fd.IsOpen();
-  if (!fd.IsOpen() && (errno == EACCES || errno == ENOSYS)) {
-    // Readable but not searchable: entered all the same, and listed as any
-    // other directory would be (which then fails). Where links cannot be
-    // refused on the way, the name alone is opened, refusing a link, and
-    // the listing opens the directory again.
-    path[name.size()] = '\0';
-    fd.Reset(openat(top.fd, path.data(), DirectoryFlags | O_NOFOLLOW));
+  bool searchable = false;
+  auto open = [&] {
+    std::memcpy(path.data() + name.size(), "/.", 3);
+    UniqueFd fd(OpenWithoutLinks(top.fd.Get(), path.data(), DirectoryFlags));
+    searchable = fd.IsOpen();
+    if (!fd.IsOpen() && (errno == EACCES || errno == ENOSYS)) {
+      // Readable but not searchable: entered all the same, and listed as
+      // any other directory would be (which then fails). Where links cannot
+      // be refused on the way, the name alone is opened, refusing a link,
+      // and the listing opens the directory again.
+      path[name.size()] = '\0';
+      fd.Reset(openat(top.fd.Get(), path.data(), DirectoryFlags | O_NOFOLLOW));
+    }
+    return fd;
+  };
+  UniqueFd fd = open();
+  // Short of descriptors or memory the helper gives back what it holds: the
+  // scan never passes a directory over for it.
+  if (!fd.IsOpen() && LacksRoom(errno) && helper_ != nullptr && helper_->GiveBack()) {
+    fd = open();
   }
   if (!fd.IsOpen()) {
     return false;
@@ -122,17 +133,17 @@ bool DirectoryStack::EnterChild(std::string_view name) {
     errno = EACCES;
     return false;
   }
-  PushChild(std::move(fd), length, name, device, inode).lendable = searchable;
+  PushChild(Level(std::move(fd), length), name, device, inode).fresh = searchable;
   return true;
 }
 
-DirectoryStack::Level& DirectoryStack::PushChild(UniqueFd fd, std::size_t dosPathLength,
-                                                 std::string_view name, dev_t device, ino_t inode) {
+DirectoryStack::Level& DirectoryStack::PushChild(Level level, std::string_view name, dev_t device,
+                                                 ino_t inode) {
   if (levels_.back().dosLength != 3) {
     dosPath_.push_back('\\');
   }
   dosPath_.append(name);
-  Level& child = levels_.emplace_back(std::move(fd), dosPathLength);
+  Level& child = levels_.emplace_back(std::move(level));
   child.device = device;
   child.inode = inode;
   return child;
@@ -146,24 +157,13 @@ void DirectoryStack::LeaveToParent() {
   dosPath_.resize(levels_.back().dosLength);
 }
 
-LentDirectory DirectoryStack::Lend() {
+FreshDirectory DirectoryStack::TakeFresh() {
   Level& level = levels_.back();
-  if (!level.lendable) {
+  if (!level.fresh) {
     return {};
   }
-  level.lendable = false;
-  return {std::move(level.owned), level.id, level.device, level.inode};
-}
-
-bool DirectoryStack::TakeBack(LentDirectory& lent) {
-  // The level is most likely the top one.
-  for (auto level = levels_.rbegin(); level != levels_.rend(); ++level) {
-    if (level->id == lent.id) {
-      level->owned = std::move(lent.fd);
-      return true;
-    }
-  }
-  return false;
+  level.fresh = false;
+  return {level.fd, level.device, level.inode};
 }
 
 void DirectoryStack::Replace(std::size_t kept, std::vector<Level> opened, std::string dosPath) {
@@ -173,12 +173,13 @@ void DirectoryStack::Replace(std::size_t kept, std::vector<Level> opened, std::s
   dosPath_ = std::move(dosPath);
 }
 
-// A level the look-ahead opened holds a descriptor its workers may still be
-// reading: it goes back to them rather than being closed here, innermost
-// level first, as the look-ahead stacked them.
+// The helper hears of every level left, innermost first, as it stacked them;
+// a descriptor it shares is closed by whichever of the two lets go last.
 void DirectoryStack::DropLevelsFrom(std::size_t first) {
   while (levels_.size() > first) {
-    NoteDirectoryLeft(levels_.back().id, levels_.back().owned);
+    if (helper_ != nullptr) {
+      helper_->Left(levels_.back().id);
+    }
     levels_.pop_back();
   }
 }

@@ -12,15 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/disk/scan_helper.h"
 #include "platform/core/posix/posix_io.h"
 
 namespace platform {
 
-// The current directory's descriptor lent to one listing of it, which owns
-// it until it gives it back.
-struct LentDirectory {
-  UniqueFd fd;  // Empty when nothing was lent.
-  std::uint64_t id = 0;
+// The current directory's descriptor for one listing that reads it from its
+// start, sparing the listing an opening of its own.
+struct FreshDirectory {
+  SharedFd fd;  // Empty when the descriptor was read already.
   dev_t device = 0;
   ino_t inode = 0;
 };
@@ -31,14 +31,16 @@ class DirectoryStack {
   struct Level {
     // A level for a newly opened directory, with an identity of its own.
     Level(UniqueFd descriptor, std::size_t dosPathLength);
+    // A level for a directory shared with the scan's helper, with the
+    // identity the helper was told.
+    Level(SharedFd descriptor, std::size_t dosPathLength, std::uint64_t identity);
 
-    int fd;                 // The directory's descriptor, also while it is lent.
-    UniqueFd owned;         // fd itself, except while a listing holds it.
+    SharedFd fd;            // Shared with a listing of it, or with the helper.
     std::size_t dosLength;  // Of the DOS path up to it ("C:\" is 3 long).
     std::uint64_t id;       // Unique to this opening of the directory.
-    // Whether the descriptor may be lent to a listing: opened by the scan's
+    // Whether a listing may read the descriptor itself: opened by the scan's
     // descent, found searchable, its identity known, and not read yet.
-    bool lendable = false;
+    bool fresh = false;
     dev_t device = 0;
     ino_t inode = 0;
   };
@@ -46,7 +48,7 @@ class DirectoryStack {
   // The stack of a drive not opened yet, whose DOS path is "X:\".
   explicit DirectoryStack(char letter = 'A');
 
-  // Forgets every level (a lent descriptor stays its borrower's to close) and
+  // Forgets every level (a listing still reading one keeps its share) and
   // starts over, unopened, at the root of drive `letter`.
   void Reset(char letter);
   // Opens the root on first use; false when it cannot be opened or lies on a
@@ -62,30 +64,30 @@ class DirectoryStack {
   // The DOS path of the current directory ("C:\Docs\Letters"), in the host's case.
   const std::string& DosPath() const { return dosPath_; }
 
-  // The scan's descent into a name of the current directory: one openat,
+  // The scan's descent into the directory the cursor stands on, a name of
+  // the current directory: the helper's descriptor of it, or one openat,
   // which follows no symbolic link. False, with errno set, when it cannot
   // be entered.
-  bool EnterChild(std::string_view name);
+  bool EnterChild(const ScanCursor& cursor);
+  // The helper told of every level it gives and of every level left (null: none).
+  void SetHelper(ScanHelper* helper) { helper_ = helper; }
   // Returns to the parent; the root stays the root.
   void LeaveToParent();
-  // Lends the current directory's descriptor when it is lendable, once.
-  LentDirectory Lend();
-  // Takes a lent descriptor back when its level is still on the stack; false
-  // (the descriptor left in `lent`) when it is not.
-  bool TakeBack(LentDirectory& lent);
+  // The current directory's descriptor when it is fresh, once.
+  FreshDirectory TakeFresh();
   // Keeps the first `kept` levels and puts `opened` above them, the DOS path
   // they make becoming the current one.
   void Replace(std::size_t kept, std::vector<Level> opened, std::string dosPath);
 
  private:
-  // Pops the levels above the first `first`, each told to the look-ahead.
+  // Pops the levels above the first `first`, each told to the helper.
   void DropLevelsFrom(std::size_t first);
   // Puts an entered subdirectory of the current directory on the stack.
-  Level& PushChild(UniqueFd fd, std::size_t dosPathLength, std::string_view name, dev_t device,
-                   ino_t inode);
+  Level& PushChild(Level level, std::string_view name, dev_t device, ino_t inode);
 
   std::vector<Level> levels_;
   std::string dosPath_;
+  ScanHelper* helper_ = nullptr;
 };
 
 }  // namespace platform

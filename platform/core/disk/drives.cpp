@@ -12,6 +12,7 @@
 
 #include "platform/core/disk/dos_path.h"
 #include "platform/core/disk/drive_map.h"
+#include "platform/core/disk/file_attributes.h"
 #include "platform/core/disk/name_lookup.h"
 #include "platform/core/disk/path_walk.h"
 #include "platform/core/disk/virtual_mounts.h"
@@ -22,23 +23,16 @@ namespace {
 
 constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// The directory a listing of the current directory delivered last, until
-// the scan enters it or the listing ends: entering it by one name is the
-// scan's descent, which never follows a symbolic link found there instead.
-struct ListedDirectory {
-  std::uint64_t directoryId = 0;
-  std::string name;
-};
-
-// The process's drives: the map, the current directory of every drive, and
-// the current drive. A reload leaves the listed directory alone: directory
-// identities are never reused.
+// The process's drives: the map, the current directory of every drive, the
+// current drive, where the scan is and its helper. A reload leaves the
+// cursor and the helper alone: directory identities are never reused.
 struct DriveState {
   bool loaded = false;
   DriveMap map;
   std::array<DirectoryStack, 26> directories;
   char current = 'C';
-  ListedDirectory listed;
+  ScanCursor cursor;
+  ScanHelper* helper = nullptr;
 };
 
 DriveState& State();
@@ -51,6 +45,7 @@ void Load(DriveState& state) {
   state.map = DriveMap::FromEnvironment();
   for (std::size_t i = 0; i < state.directories.size(); ++i) {
     state.directories[i].Reset(static_cast<char>('A' + i));
+    state.directories[i].SetHelper(state.helper);
   }
   state.current = state.map.StartDrive();
   state.loaded = true;
@@ -104,16 +99,11 @@ bool OneNameBelow(const DirectoryStack& directories, std::string_view path,
 }
 
 // Whether entering `name` from a drive's current directory is the scan's
-// descent into the directory its listing has just delivered; the note is
-// used up.
+// descent into the directory its listing has just delivered.
 bool IsScanDescent(const DirectoryStack& directories, std::string_view name) {
-  ListedDirectory& latest = State().listed;
-  if (latest.directoryId == 0 || !directories.IsOpen() ||
-      latest.directoryId != directories.Top().id || latest.name != name) {
-    return false;
-  }
-  latest.directoryId = 0;
-  return true;
+  const ScanCursor& cursor = State().cursor;
+  return directories.IsOpen() && (cursor.attributes & FA_DIREC) != 0 &&
+         cursor.At(directories.Top().id, name);
 }
 
 }  // namespace
@@ -153,7 +143,11 @@ bool ChangeDirectory(std::string_view path) {
   const bool oneName =
       DriveLetterOf(path) != 0 ? OneNameBelow(directories, path, &name) : IsBareName(rest);
   if (oneName && IsScanDescent(directories, name)) {
-    if (!directories.EnterChild(name)) {
+    // The cursor is used up: a second entering is no descent.
+    ScanCursor& cursor = state.cursor;
+    const bool entered = directories.EnterChild(cursor);
+    cursor.directoryId = 0;
+    if (!entered) {
       return false;
     }
     state.current = letter;
@@ -177,18 +171,17 @@ bool ChangeDirectory(std::string_view path) {
   return true;
 }
 
-void NoteListedDirectory(std::uint64_t directoryId, std::string_view name) {
-  ListedDirectory& latest = State().listed;
-  latest.directoryId = directoryId;
-  latest.name.assign(name);
-}
+ScanCursor& TheScanCursor() { return State().cursor; }
 
-void ForgetListedDirectory(std::uint64_t directoryId) {
-  ListedDirectory& latest = State().listed;
-  if (latest.directoryId == directoryId) {
-    latest.directoryId = 0;
+void SetScanHelper(ScanHelper* helper) {
+  DriveState& state = State();
+  state.helper = helper;
+  for (DirectoryStack& directories : state.directories) {
+    directories.SetHelper(helper);
   }
 }
+
+ScanHelper* TheScanHelper() { return State().helper; }
 
 std::uint64_t CurrentDirectoryId() {
   const DirectoryStack& directories = DirectoriesOf(State().current);
@@ -204,33 +197,17 @@ int CurrentDirectoryDescriptor() {
   if (!EnsureOpen(letter)) {
     return -1;
   }
-  return DirectoriesOf(letter).Top().fd;
+  return DirectoriesOf(letter).Top().fd.Get();
 }
 
 std::size_t CurrentDirectoryLength() { return DirectoriesOf(State().current).DosPath().size(); }
 
-LentDirectory LendCurrentDirectory() {
+FreshDirectory FreshCurrentDirectory() {
   char letter = State().current;
   if (!EnsureOpen(letter)) {
     return {};
   }
-  return DirectoriesOf(letter).Lend();
-}
-
-void ReturnDirectory(LentDirectory lent) {
-  if (!lent.fd.IsOpen()) {
-    return;
-  }
-  // The level is most likely still the current one; else look everywhere.
-  if (DirectoriesOf(State().current).TakeBack(lent)) {
-    return;
-  }
-  for (DirectoryStack& directories : State().directories) {
-    if (directories.TakeBack(lent)) {
-      return;
-    }
-  }
-  // Its directory was left meanwhile: the descriptor closes with `lent`.
+  return DirectoriesOf(letter).TakeFresh();
 }
 
 UniqueFd OpenDirectory(std::string_view path, std::size_t* dosPathLength) {
@@ -242,7 +219,7 @@ UniqueFd OpenDirectory(std::string_view path, std::size_t* dosPathLength) {
   DirectoryStack& directories = DirectoriesOf(letter);
   if (rest.empty()) {
     *dosPathLength = directories.DosPath().size();
-    return UniqueFd(openat(directories.Top().fd, ".", DirectoryFlags));
+    return UniqueFd(openat(directories.Top().fd.Get(), ".", DirectoryFlags));
   }
   PathWalk walk(directories, IsSeparator(rest.front()));
   if (!walk.Apply(rest)) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/core/disk/directory_stack.h"
+#include "platform/core/disk/scan_helper.h"
 #include "platform/core/posix/posix_io.h"
 
 namespace platform {
@@ -20,12 +21,17 @@ namespace platform {
 // alone keeps its current directory; otherwise the directory changes,
 // relative or absolute, with `\` or `/`. False changes nothing.
 bool ChangeDirectory(std::string_view path);
-// Notes that a listing of the current directory (by its identity) delivered
-// this name as a directory: entering it by one name is then the scan's
-// descent, which follows no symbolic link found there instead.
-void NoteListedDirectory(std::uint64_t directoryId, std::string_view name);
-// Forgets that note when the listing of that directory ends.
-void ForgetListedDirectory(std::uint64_t directoryId);
+// Where the scan is: the entry the latest listing of the current directory
+// delivered, moved by the directory search alone. Entering a directory it
+// stands on by one name is the scan's descent, which follows no symbolic
+// link found there instead; the file reader need not look again at a
+// regular file it stands on.
+ScanCursor& TheScanCursor();
+// Hands the directory services a helper of the scan, or none (null); the
+// helper must outlive its being handed.
+void SetScanHelper(ScanHelper* helper);
+// The helper handed, or null.
+ScanHelper* TheScanHelper();
 // An identity of the current directory, unique to each time it was entered;
 // a return with ".." gives back the parent's own. 0 when there is none.
 std::uint64_t CurrentDirectoryId();
@@ -38,14 +44,11 @@ std::string CurrentDirectory();
 int CurrentDirectoryDescriptor();
 // The length of the current directory's DOS path (CurrentDirectory().size()).
 std::size_t CurrentDirectoryLength();
-// Lends the current directory's own descriptor, with its device and inode, to
-// a listing that reads it from the start, sparing the listing an opening of
+// The current directory's own descriptor, with its device and inode, for a
+// listing that reads it from the start, sparing the listing an opening of
 // its own: only for a directory entered by one name below its parent and
-// found searchable, and only once (an empty fd otherwise). Give it back with
-// ReturnDirectory.
-LentDirectory LendCurrentDirectory();
-// Gives a lent descriptor back; closes it when its directory was left meanwhile.
-void ReturnDirectory(LentDirectory lent);
+// found searchable, and only once (an empty fd otherwise).
+FreshDirectory FreshCurrentDirectory();
 // A new descriptor of a DOS directory (resolved as ChangeDirectory would,
 // nothing changed; "" is the current directory) and the length of its DOS
 // path into *dosPathLength; empty on failure.

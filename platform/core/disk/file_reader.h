@@ -1,6 +1,7 @@
 #pragma once
 // Reading a file by blocks, relative to the current directory. Opening never
-// blocks and never opens a FIFO; one reused buffer underneath, no heap per file.
+// blocks and never opens a FIFO; a file that reported a size at opening is
+// read up to that size; one reused buffer underneath, no heap per file.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,18 @@ namespace platform {
 
 // The bytes the reader takes from a file at once.
 inline constexpr std::size_t FileReaderChunkSize = 65536;
+
+class VirtualMounts;
+
+// Opens `name` below the directory `directoryFd` (AT_FDCWD: a path) for
+// reading the way every reader of a candidate must: only a regular file,
+// never a FIFO or device (opening one would block, wake its writer or act),
+// not even one put in its place meanwhile, and nothing on a virtual file
+// system. Its size at opening into *size. Empty on failure, with *error the
+// errno of a failed opening (then another try may succeed) or 0 when the
+// name is no regular file.
+UniqueFd OpenRegularFile(int directoryFd, const char* name, VirtualMounts& mounts,
+                         std::int64_t* size, int* error);
 
 class FileReader {
  public:
@@ -34,6 +47,10 @@ class FileReader {
  private:
   // Refills the shared buffer; false at the end or on a failure.
   bool Fill();
+  // The part of a buffer a read may fill: never past the size the file had
+  // at opening, so that a file growing meanwhile reads the same for the
+  // scan and the look-ahead's workers.
+  std::span<char> Within(std::span<char> buffer) const;
 
   UniqueFd fd_;
   bool failed_ = false;

@@ -20,7 +20,7 @@ class PathWalk {
   PathWalk& operator=(const PathWalk&) = delete;
 
   // The descriptor of the directory reached so far (owned by the walk or the stack).
-  int Top() const { return Reached().fd; }
+  int Top() const { return Reached().fd.Get(); }
   // The DOS path of the directory reached so far, in the host's case.
   const std::string& DosPath() const { return dosPath_; }
 

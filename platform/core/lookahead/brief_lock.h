@@ -8,11 +8,13 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/core/posix/thread_annotations.h"
+
 namespace platform {
 
-class BriefLock {
+class CAPABILITY("mutex") BriefLock {
  public:
-  void lock() {
+  void lock() ACQUIRE() {
     for (int spins = 0; locked_.exchange(true, std::memory_order_acquire);) {
       while (locked_.load(std::memory_order_relaxed)) {
         if (++spins < SpinsBeforeYield) {
@@ -23,11 +25,11 @@ class BriefLock {
       }
     }
   }
-  bool try_lock() {
+  bool try_lock() TRY_ACQUIRE(true) {
     return !locked_.load(std::memory_order_relaxed) &&
            !locked_.exchange(true, std::memory_order_acquire);
   }
-  void unlock() { locked_.store(false, std::memory_order_release); }
+  void unlock() RELEASE() { locked_.store(false, std::memory_order_release); }
 
  private:
   static constexpr int SpinsBeforeYield = 128;
@@ -43,6 +45,33 @@ class BriefLock {
   }
 
   std::atomic<bool> locked_ = false;
+};
+
+// Holds a BriefLock from its making to its end, and may let it go and take
+// it again meanwhile (a condition variable's wait does).
+class SCOPED_CAPABILITY BriefLockHold {
+ public:
+  explicit BriefLockHold(BriefLock& lock) ACQUIRE(lock) : lock_(lock) { lock_.lock(); }
+  ~BriefLockHold() RELEASE() {
+    if (held_) {
+      lock_.unlock();
+    }
+  }
+  BriefLockHold(const BriefLockHold&) = delete;
+  BriefLockHold& operator=(const BriefLockHold&) = delete;
+
+  void lock() ACQUIRE() {
+    lock_.lock();
+    held_ = true;
+  }
+  void unlock() RELEASE() {
+    held_ = false;
+    lock_.unlock();
+  }
+
+ private:
+  BriefLock& lock_;
+  bool held_ = true;
 };
 
 }  // namespace platform

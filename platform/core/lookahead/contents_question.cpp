@@ -2,13 +2,10 @@
 
 #include "platform/core/lookahead/contents_question.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/core/disk/virtual_mounts.h"
 #include "platform/core/posix/posix_io.h"
@@ -23,25 +20,19 @@ constexpr off_t ReadAheadBytes = 4 * ContentsChunkSize;
 
 }  // namespace
 
-UniqueFd OpenCandidate(int directoryFd, const char* name, unsigned char type, VirtualMounts& mounts,
+UniqueFd OpenCandidate(int directoryFd, const char* name, VirtualMounts& mounts,
                        std::int64_t* size) {
-  struct stat status;
-  if (type != DT_REG && (fstatat(directoryFd, name, &status, 0) != 0 || !S_ISREG(status.st_mode))) {
-    return {};
-  }
-  UniqueFd file(openat(directoryFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  int error = 0;
+  UniqueFd file = OpenRegularFile(directoryFd, name, mounts, size, &error);
   if (!file.IsOpen()) {
-    *size = -1;
+    // Not opened here (out of descriptors, say): only the scan can tell.
+    if (error != 0) {
+      *size = -1;
+    }
     return {};
   }
-  if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      mounts.IsVirtualDevice(status.st_dev)) {
-    return {};
-  }
-  *size = status.st_size;
-  if (status.st_size > 0) {
-    posix_fadvise(file.Get(), 0, std::min<off_t>(status.st_size, ReadAheadBytes),
-                  POSIX_FADV_WILLNEED);
+  if (*size > 0) {
+    posix_fadvise(file.Get(), 0, std::min<off_t>(*size, ReadAheadBytes), POSIX_FADV_WILLNEED);
   }
   return file;
 }
@@ -49,32 +40,31 @@ UniqueFd OpenCandidate(int directoryFd, const char* name, unsigned char type, Vi
 std::optional<bool> FileHoldsText(const ContentsQuestion& question, const UniqueFd& file,
                                   std::int64_t size, std::span<unsigned char> chunk,
                                   const std::atomic<bool>& stopping) {
-  std::int64_t position = 0;
-  std::size_t carried = 0;
-  std::optional<bool> holds = false;
-  unsigned char* bytes = chunk.data();
   // A file that reports a size ends once that many bytes are read; one
   // that reported 0 is read until a read returns nothing.
-  while (size <= 0 || position < size) {
-    if (stopping) {
-      holds.reset();
-      break;
+  std::int64_t position = 0;
+  auto read = [&](std::span<unsigned char> run) -> std::size_t {
+    if (size > 0 && position >= size) {
+      return 0;
     }
-    const ssize_t count = ReadSome(
-        file.Get(), std::span<char>(reinterpret_cast<char*>(bytes) + carried, ContentsChunkSize));
+    if (void (*hook)(int) = WorkerReadHook.load(std::memory_order_relaxed); hook != nullptr) {
+      hook(file.Get());
+    }
+    // Never past the size seen at opening, as the file reader.
+    std::size_t room = run.size();
+    if (size > 0 && static_cast<std::int64_t>(room) > size - position) {
+      room = static_cast<std::size_t>(size - position);
+    }
+    const ssize_t count =
+        ReadSome(file.Get(), std::span<char>(reinterpret_cast<char*>(run.data()), room));
     if (count <= 0) {
-      break;
+      return 0;
     }
     position += count;
-    const std::size_t filled = carried + static_cast<std::size_t>(count);
-    if (question.holds(std::span<const unsigned char>(bytes, filled))) {
-      holds = true;
-      break;
-    }
-    carried = std::min(question.overlap, filled);
-    std::memmove(bytes, bytes + filled - carried, carried);
-  }
-  return holds;
+    return static_cast<std::size_t>(count);
+  };
+  return RunsHoldText(question, chunk.first(MaxContentsOverlap + ContentsChunkSize), read,
+                      &stopping);
 }
 
 }  // namespace platform

@@ -1,11 +1,14 @@
 #pragma once
-// What the look-ahead's workers ask of a candidate file, and how a worker
-// reads a file to answer it: in the file reader's own steps, so both see the
-// same bytes of a file that grows meanwhile.
+// What the contents search asks of a candidate file, and the one loop that
+// asks it of a file's bytes, for the scan and the look-ahead's workers alike;
+// a worker reads in the file reader's own steps, so both see the same bytes
+// of a file that grows meanwhile.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -42,18 +45,59 @@ struct ContentsQuestion {
   std::size_t enoughHits = 0;
 };
 
-// An answer prepared for the contents match.
-enum class PreparedAnswer { Unknown, Holds, Lacks };
+// The contents loop of the scan and of the workers: the runs of bytes that
+// `read` puts into the span it is given (returning how many, 0 at the end or
+// on a failure) are asked of the question in turn, the last `overlap` bytes
+// of each asked again in front of the next, so that a text across two runs
+// is found. `buffer` has MaxContentsOverlap bytes more than a run. Nullopt
+// when `stopping` is set before the end.
+template <typename Read>
+std::optional<bool> RunsHoldText(const ContentsQuestion& question, std::span<unsigned char> buffer,
+                                 Read&& read, const std::atomic<bool>* stopping = nullptr) {
+  const std::size_t overlap = std::min(question.overlap, MaxContentsOverlap);
+  const std::size_t run = buffer.size() - MaxContentsOverlap;
+  std::size_t carried = 0;
+  for (;;) {
+    if (stopping != nullptr && stopping->load(std::memory_order_relaxed)) {
+      return std::nullopt;
+    }
+    // An empty run must not count as a hit for an empty text.
+    const std::size_t count = read(buffer.subspan(carried, run));
+    if (count == 0) {
+      return false;
+    }
+    const std::size_t filled = carried + count;
+    if (question.holds(buffer.first(filled))) {
+      return true;
+    }
+    carried = std::min(overlap, filled);
+    std::memmove(buffer.data(), buffer.data() + filled - carried, carried);
+  }
+}
 
-// The file `name` of the directory `directoryFd`, listed with the DT_*
-// `type`, opened as the file reader would open it (a file swapped for a FIFO
-// since its listing is never waited on), with its size; empty when it is no
+// What the scan of one search took from the look-ahead, and what it found
+// not prepared and did itself: whether the workers were ahead of it at all
+// (tests).
+struct LookAheadCounts {
+  std::size_t listingsTaken = 0;         // Listings a search delivered from.
+  std::size_t directoriesPrepared = 0;   // Entered on a worker's descriptor.
+  std::size_t answersPrepared = 0;       // Contents answers a worker worked out.
+  std::size_t answersLeftToTheScan = 0;  // Candidates the scan read itself.
+};
+
+// Called before each read of a worker with the file's descriptor, when set:
+// tests stall reads here. Never set by the program.
+inline std::atomic<void (*)(int)> WorkerReadHook = nullptr;
+
+// The file `name` of the directory `directoryFd` opened as the file reader
+// opens it (never a FIFO or device, even one swapped in since the listing),
+// with its size; empty when it is no
 // regular file or lies on a virtual file system, which never holds the text,
 // and empty with a size of -1 when it could not be opened (out of
 // descriptors, say): then only the file reader itself can tell. The first
 // bytes are asked of the disk at once, so that the reads of a worker's next
 // files are under way while it reads this one.
-UniqueFd OpenCandidate(int directoryFd, const char* name, unsigned char type, VirtualMounts& mounts,
+UniqueFd OpenCandidate(int directoryFd, const char* name, VirtualMounts& mounts,
                        std::int64_t* size);
 
 // Whether the open candidate `file` of `size` bytes holds the question's

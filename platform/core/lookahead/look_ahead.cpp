@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/disk/drives.h"
 #include "platform/core/lookahead/look_ahead_engine.h"
-#include "platform/core/lookahead/look_ahead_hooks.h"
 
 namespace platform {
 
@@ -21,7 +21,7 @@ namespace {
 constexpr int MaxThreads = 64;
 constexpr int MaxDefaultThreads = 16;
 
-LookAheadEngine* active = nullptr;
+LookAheadCounts latestCounts;
 
 // The online processors, or fewer where the process may run on fewer
 // (taskset, a container's share): more workers than processors only take
@@ -62,47 +62,30 @@ int LookAheadThreads() {
 }
 
 LookAhead::LookAhead(int threads, std::optional<ContentsQuestion> question) {
-  if (active != nullptr || threads < 1) {
+  latestCounts = {};
+  if (TheScanHelper() != nullptr || threads < 1) {
     return;
   }
-  engine_ = std::make_unique<LookAheadEngine>(std::min(threads, MaxThreads), std::move(question));
-  active = engine_.get();
+  engine_ = LookAheadEngine::Start(std::min(threads, MaxThreads), std::move(question),
+                                   LookAheadEngine::DescriptorBudget());
+  if (engine_) {
+    SetScanHelper(engine_.get());
+  }
 }
+
+LookAheadCounts LatestLookAheadCounts() { return latestCounts; }
 
 LookAhead::~LookAhead() {
-  if (engine_ && active == engine_.get()) {
-    active = nullptr;
+  if (!engine_) {
+    return;
   }
-}
-
-PreparedAnswer TakePreparedAnswer(std::string_view name, std::string_view key) {
-  return active != nullptr ? active->TakeAnswer(name, key) : PreparedAnswer::Unknown;
-}
-
-void NoteContentsHit() {
-  if (active != nullptr) {
-    active->NoteHit();
+  latestCounts = engine_->Counts();
+  if (TheScanHelper() == engine_.get()) {
+    SetScanHelper(nullptr);
   }
+  engine_->Stop();
 }
 
-PreparedDirectory TakePreparedDirectory(std::uint64_t parentId, std::string_view name) {
-  return active != nullptr ? active->TakeDirectory(parentId, name) : PreparedDirectory{};
-}
-
-void NoteDirectoryEntered(std::uint64_t directoryId) {
-  if (active != nullptr) {
-    active->Entered(directoryId);
-  }
-}
-
-PreparedListing* TakePreparedListing(std::uint64_t directoryId) {
-  return active != nullptr ? active->TakeListing(directoryId) : nullptr;
-}
-
-void NoteDirectoryLeft(std::uint64_t directoryId, UniqueFd& descriptor) {
-  if (active != nullptr) {
-    active->Left(directoryId, descriptor);
-  }
-}
+int LookAhead::Workers() const { return engine_ ? engine_->Workers() : 0; }
 
 }  // namespace platform

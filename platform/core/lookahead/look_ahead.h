@@ -23,25 +23,29 @@ int LookAheadThreads();
 
 class LookAheadEngine;
 
+// What the scan took from the latest look-ahead that ended (tests).
+LookAheadCounts LatestLookAheadCounts();
+
 class LookAhead {
  public:
   // Starts `threads` workers on the tree below the current directory of the
-  // current drive; with a question they also answer it for candidates.
+  // current drive, handed to the directory services as the scan's helper;
+  // with a question they also answer it for candidates. Nothing when a
+  // helper is handed already.
   LookAhead(int threads, std::optional<ContentsQuestion> question);
-  // Stops the workers and closes every descriptor they opened.
+  // Takes the helper back, stops the workers and closes every descriptor
+  // they opened.
   ~LookAhead();
   LookAhead(const LookAhead&) = delete;
   LookAhead& operator=(const LookAhead&) = delete;
 
- private:
-  std::unique_ptr<LookAheadEngine> engine_;
-};
+  // The workers that could be started: fewer than asked where threads or
+  // memory ran short, 0 for the plain scan.
+  int Workers() const;
 
-// The prepared answer for the file the current directory's listing delivered
-// last, when it is that name and the question's key is `key`; waits while a
-// worker is reading it. Unknown: the caller reads the file itself.
-PreparedAnswer TakePreparedAnswer(std::string_view name, std::string_view key);
-// The caller found by itself that a file holds the text.
-void NoteContentsHit();
+ private:
+  // Shared with the workers, which may end after the search.
+  std::shared_ptr<LookAheadEngine> engine_;
+};
 
 }  // namespace platform

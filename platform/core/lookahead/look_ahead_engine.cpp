@@ -4,12 +4,18 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
 #include <memory>
+#include <new>
 #include <utility>
 
+#include "platform/core/disk/directory_listing.h"
 #include "platform/core/disk/dos_path.h"
 #include "platform/core/disk/drives.h"
 #include "platform/core/disk/file_attributes.h"
@@ -18,11 +24,8 @@ namespace platform {
 
 namespace {
 
-// Directories held open ahead of the scan. Those the scan has left wait for
-// their batch, and the scan lists a directory itself when it gets there first,
-// so the descriptors open at once can pass this by a few batches: with the
-// scan's own levels and the workers' files, still well inside a soft limit of
-// 1024 descriptors.
+// Directories held open ahead of the scan at the most, whatever the budget.
+// Those the scan has left count until a worker has closed them.
 constexpr std::size_t MaxLiveNodes = 256;
 // Entries held in prepared listings at once.
 constexpr std::size_t MaxLiveEntries = 1 << 16;
@@ -32,6 +35,65 @@ constexpr std::size_t RoomForBatch = 32;
 constexpr std::size_t LeftBatch = 16;
 // Looks at a job under way before the GUI thread sleeps until it ends.
 constexpr int SpinsBeforeSleep = 200;
+// Descriptors kept out of the budget for the scan's own levels and listings
+// and for the program; the look-ahead has half of what is free beyond them.
+constexpr std::size_t ScanReserve = 24;
+// Below this budget the look-ahead would only take turns with the scan.
+constexpr std::size_t LeastBudget = 8;
+// A worker's stack: its buffers are on the heap, so a small one does, and
+// many workers fit where address space is limited.
+constexpr std::size_t WorkerStackBytes = 256 * 1024;
+// How long the end of a search waits for the workers to end: those between
+// two reads end at once; one stuck in a read is not waited for (giving back
+// waits ten times as long for their files).
+constexpr auto EndWait = std::chrono::milliseconds(100);
+
+// The descriptors open in the process now.
+std::size_t OpenDescriptors() {
+  UniqueFd directory(open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.IsOpen()) {
+    // No /proc: every descriptor below a first free one is taken as open.
+    UniqueFd probe(open("/", O_PATH | O_CLOEXEC));
+    return probe.IsOpen() ? static_cast<std::size_t>(probe.Get()) : 0;
+  }
+  DirectoryListing listing(directory.Get());
+  std::size_t count = 0;
+  DirectoryListing::Entry entry;
+  while (listing.Next(&entry)) {
+    if (entry.name != "." && entry.name != "..") {
+      ++count;
+    }
+  }
+  // The listing's own descriptor is no one else's.
+  return count > 0 ? count - 1 : 0;
+}
+
+// How many workers the address space leaves room for: where it is limited
+// (ulimit -v), a worker's stack, buffers and the heap arena the C library
+// reserves for a thread take at most half of what is left, the rest stays
+// the program's.
+int WorkersInAddressSpace() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::numeric_limits<int>::max();
+  }
+  // The first field of statm: the pages mapped now.
+  UniqueFd statm(open("/proc/self/statm", O_RDONLY | O_CLOEXEC));
+  std::array<char, 64> text{};
+  std::size_t pages = 0;
+  if (!statm.IsOpen() || ReadSome(statm.Get(), std::span(text.data(), text.size() - 1)) <= 0 ||
+      std::from_chars(text.data(), text.data() + text.size(), pages).ec != std::errc()) {
+    return 0;
+  }
+  const std::size_t mapped = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t allowed = static_cast<std::size_t>(limit.rlim_cur);
+  if (allowed <= mapped) {
+    return 0;
+  }
+  constexpr std::size_t ArenaBytes = std::size_t{64} << 20;
+  constexpr std::size_t PerWorker = WorkerStackBytes + ArenaBytes + (std::size_t{128} << 10);
+  return static_cast<int>(std::min<std::size_t>((allowed - mapped) / 2 / PerWorker, 64));
+}
 
 }  // namespace
 
@@ -44,8 +106,10 @@ struct LookAheadEngine::WorkerBuffers {
 
 // Kept from search to search, so that the nodes, their listings and the
 // read buffers are not allocated again (the job queues still allocate one
-// element a job).
+// element a job). A search shares it with the workers of an earlier one
+// that are still ending.
 struct LookAheadEngine::Storage {
+  std::mutex mutex;
   std::vector<std::unique_ptr<Node>> freeNodes;
   std::vector<std::unique_ptr<WorkerBuffers>> buffers;
 };
@@ -70,51 +134,172 @@ bool LookAheadEngine::ScanOrder::operator()(const Job& a, const Job& b) const {
   return la < lb;
 }
 
-LookAheadEngine::LookAheadEngine(int threads, std::optional<ContentsQuestion> question)
-    : question_(std::move(question)), mounts_(VirtualMounts::Instance()) {
-  if (question_ && question_->overlap > MaxContentsOverlap) {
-    question_.reset();
+std::size_t LookAheadEngine::DescriptorBudget() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    return 0;
   }
-  Storage& storage = TheStorage();
-  while (storage.buffers.size() < static_cast<std::size_t>(threads) + 1) {
-    storage.buffers.push_back(std::make_unique<WorkerBuffers>());
+  const std::size_t soft = limit.rlim_cur == RLIM_INFINITY
+                               ? std::size_t{1} << 20
+                               : static_cast<std::size_t>(limit.rlim_cur);
+  const std::size_t used = OpenDescriptors() + ScanReserve;
+  return soft > used ? (soft - used) / 2 : 0;
+}
+
+std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
+                                                        std::optional<ContentsQuestion> question,
+                                                        std::size_t descriptors) {
+  if (descriptors < LeastBudget || threads < 1) {
+    return nullptr;
+  }
+  // Whatever cannot be had (memory, a thread) leaves the scan to itself.
+  std::shared_ptr<LookAheadEngine> engine;
+  try {
+    engine = std::make_shared<LookAheadEngine>(std::move(question), descriptors);
+    Storage& storage = TheStorage();
+    std::lock_guard guard(storage.mutex);
+    engine->buffers_.reserve(static_cast<std::size_t>(threads) + 1);
+    while (engine->buffers_.size() < static_cast<std::size_t>(threads) + 1) {
+      if (storage.buffers.empty()) {
+        storage.buffers.push_back(std::make_unique<WorkerBuffers>());
+      }
+      engine->buffers_.push_back(storage.buffers.back().release());
+      storage.buffers.pop_back();
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
   // The start directory is listed here, as its search would list it; its
   // subdirectories and files are then the workers' first jobs.
   const int current = CurrentDirectoryDescriptor();
   if (current < 0) {
+    return nullptr;
+  }
+  {
+    BriefLockHold hold(engine->lock_);
+    Node* root = engine->NewNode();
+    if (root == nullptr) {
+      return nullptr;
+    }
+    root->dosLength = CurrentDirectoryLength();
+    if (!engine->List(*root, current, nullptr, engine->buffers_[0]->raw)) {
+      engine->Recycle(root);
+      return nullptr;
+    }
+    root->levelId = CurrentDirectoryId();
+    engine->liveEntries_ += root->listing.entries.size();
+    engine->stack_.push_back(root);
+    engine->Publish(*root);
+  }
+  engine->StartWorkers(std::min(threads, WorkersInAddressSpace()), engine);
+  if (engine->workers_ == 0) {
+    return nullptr;
+  }
+  return engine;
+}
+
+LookAheadEngine::LookAheadEngine(std::optional<ContentsQuestion> question, std::size_t descriptors)
+    : question_(std::move(question)),
+      mounts_(VirtualMounts::Instance()),
+      running_(std::make_shared<Running>()) {
+  if (question_ && question_->overlap > MaxContentsOverlap) {
+    question_.reset();
+  }
+  BriefLockHold hold(lock_);
+  // Files open at once take a quarter of the budget (each for a moment two:
+  // it is looked at before it is opened for reading), directories the rest.
+  maxFiles_ = std::max<std::size_t>(1, descriptors / 8);
+  maxNodes_ = std::min(MaxLiveNodes, descriptors - 2 * maxFiles_);
+  // Left directories are handed back in batches; no growing on the GUI
+  // thread meanwhile.
+  leftBatch_ = std::clamp<std::size_t>(maxNodes_ / 4, 1, LeftBatch);
+  leaving_.reserve(8 * LeftBatch + 1);
+}
+
+void LookAheadEngine::StartWorkers(int threads, const std::shared_ptr<LookAheadEngine>& self) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) {
     return;
   }
-  std::lock_guard lock(lock_);
-  Node* root = NewNode();
-  root->dosLength = CurrentDirectoryLength();
-  if (!List(*root, current, nullptr, storage.buffers[0]->raw)) {
-    Recycle(root);
-    return;
+  pthread_attr_setstacksize(&attributes, WorkerStackBytes);
+  try {
+    threads_.reserve(static_cast<std::size_t>(threads));
+  } catch (const std::bad_alloc&) {
+    threads = 0;
   }
-  root->levelId = CurrentDirectoryId();
-  liveEntries_ += root->listing.entries.size();
-  stack_.push_back(root);
-  Publish(*root);
+  struct Launch {
+    std::shared_ptr<LookAheadEngine> engine;
+    std::shared_ptr<Running> running;
+    WorkerBuffers* buffers;
+  };
   for (int i = 0; i < threads; ++i) {
-    WorkerBuffers* buffers = storage.buffers[static_cast<std::size_t>(i) + 1].get();
-    threads_.emplace_back([this, buffers] {
-      // Named, so that a profile or a debugger tells the workers apart.
-      pthread_setname_np(pthread_self(), "seekpad-worker");
-      Work(*buffers);
-    });
+    auto* launch =
+        new (std::nothrow) Launch{self, running_, buffers_[static_cast<std::size_t>(i) + 1]};
+    if (launch == nullptr) {
+      break;
+    }
+    {
+      std::lock_guard guard(running_->mutex);
+      ++running_->count;
+    }
+    pthread_t thread;
+    const int failed = pthread_create(
+        &thread, &attributes,
+        [](void* argument) -> void* {
+          std::unique_ptr<Launch> owned(static_cast<Launch*>(argument));
+          // Named, so that a profile or a debugger tells the workers apart.
+          pthread_setname_np(pthread_self(), "seekpad-worker");
+          owned->engine->Work(*owned->buffers);
+          // The engine ends with the last of the workers and the search to
+          // let go of it: on the GUI thread unless a worker is late.
+          owned->engine.reset();
+          std::lock_guard guard(owned->running->mutex);
+          --owned->running->count;
+          owned->running->ended.notify_all();
+          return nullptr;
+        },
+        launch);
+    if (failed != 0) {
+      // No more threads to be had: the workers started do the work.
+      delete launch;
+      std::lock_guard guard(running_->mutex);
+      --running_->count;
+      break;
+    }
+    threads_.push_back(thread);
+    ++workers_;
+  }
+  pthread_attr_destroy(&attributes);
+  if (workers_ == 0) {
+    Stop();
   }
 }
 
-LookAheadEngine::~LookAheadEngine() {
+void LookAheadEngine::Stop() {
   {
-    std::lock_guard lock(lock_);
+    BriefLockHold hold(lock_);
     stopping_ = true;
+    readNoMore_ = true;
   }
   work_.notify_all();
-  for (std::thread& thread : threads_) {
-    thread.join();
+  bool ended = false;
+  {
+    std::unique_lock guard(running_->mutex);
+    ended = running_->ended.wait_for(guard, EndWait, [this] { return running_->count == 0; });
   }
+  // Joined, the workers are gone from the process when the search ends.
+  for (const pthread_t thread : threads_) {
+    if (ended) {
+      pthread_join(thread, nullptr);
+    } else {
+      pthread_detach(thread);
+    }
+  }
+  threads_.clear();
+}
+
+LookAheadEngine::~LookAheadEngine() {
+  BriefLockHold hold(lock_);
   listings_.clear();
   answers_.clear();
   stack_.clear();
@@ -124,28 +309,45 @@ LookAheadEngine::~LookAheadEngine() {
     Recycle(live_.back());
   }
   closing_.clear();
+  Storage& storage = TheStorage();
+  std::lock_guard guard(storage.mutex);
+  for (WorkerBuffers* buffers : buffers_) {
+    std::unique_ptr<WorkerBuffers> owned(buffers);
+    try {
+      storage.buffers.push_back(std::move(owned));
+    } catch (const std::bad_alloc&) {
+      // Freed instead of kept.
+    }
+  }
 }
 
-PreparedDirectory LookAheadEngine::TakeDirectory(std::uint64_t parentId, std::string_view name) {
-  const std::optional<std::uint32_t> index = LatestDelivered(parentId);
+PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::uint64_t childId) {
+  const std::optional<std::uint32_t> index = CursorIndex(cursor);
   if (!index) {
     return {};
   }
   Node* top = stack_.back();
   const PreparedListing::Entry& entry = top->listing.entries[*index];
-  if ((entry.attributes & FA_DIREC) == 0 || top->listing.Name(entry) != name) {
+  if ((entry.attributes & FA_DIREC) == 0) {
     return {};
   }
   std::atomic<State>& state = top->states[*index];
   State now = state.load(std::memory_order_acquire);
+  bool byWorker = true;
   if (now == State::Queued) {
-    std::unique_lock lock(lock_);
+    BriefLockHold hold(lock_);
     if (state.load() == State::Queued) {
-      // Not started yet: listed here and now rather than waited for.
       listings_.erase({top, *index});
+      if (live_.size() + closing_.size() >= maxNodes_) {
+        // No room in the budget: the scan's own opening does.
+        state.store(State::Failed);
+        return {};
+      }
+      // Not started yet: listed here and now rather than waited for.
       state.store(State::Running);
       ++top->busy;
-      Run({top, *index}, *TheStorage().buffers[0], lock);
+      byWorker = false;
+      Run({top, *index}, *buffers_[0]);
     }
   }
   now = WaitWhileRunning(state);
@@ -157,28 +359,21 @@ PreparedDirectory LookAheadEngine::TakeDirectory(std::uint64_t parentId, std::st
   // A directory removed or replaced since it was listed is left to the
   // scan's own descent, which then meets what is there now.
   struct stat status;
-  if (fstatat(top->descriptor, top->listing.names.data() + entry.nameOffset, &status,
-              AT_SYMLINK_NOFOLLOW) != 0 ||
+  if (fstatat(top->fd.Get(), top->listing.CName(entry), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISDIR(status.st_mode) || status.st_dev != child->device || status.st_ino != child->inode) {
     return {};
   }
-  // The caller's level owns the descriptor while the scan is in the
-  // directory, and gives it back when it leaves (NoteDirectoryLeft); the
-  // workers go on reading it by its number meanwhile.
-  UniqueFd fd = std::move(child->fd);
-  // Its identity comes once the caller has entered it.
-  child->levelId = 0;
-  stack_.push_back(child);
-  return {std::move(fd), child->device, child->inode};
-}
-
-void LookAheadEngine::Entered(std::uint64_t directoryId) {
-  if (!stack_.empty() && stack_.back()->levelId == 0) {
-    stack_.back()->levelId = directoryId;
+  // The caller's level shares the descriptor while the scan is in the
+  // directory; the workers go on reading it meanwhile.
+  if (byWorker) {
+    ++counts_.directoriesPrepared;
   }
+  child->levelId = childId;
+  stack_.push_back(child);
+  return {child->fd, child->device, child->inode};
 }
 
-PreparedListing* LookAheadEngine::TakeListing(std::uint64_t directoryId) {
+const PreparedListing* LookAheadEngine::TakeListing(std::uint64_t directoryId) {
   if (stack_.empty()) {
     return nullptr;
   }
@@ -187,79 +382,89 @@ PreparedListing* LookAheadEngine::TakeListing(std::uint64_t directoryId) {
     return nullptr;
   }
   top->taken = true;
-  top->listing.next = 0;
+  ++counts_.listingsTaken;
   return &top->listing;
 }
 
-void LookAheadEngine::Left(std::uint64_t directoryId, UniqueFd& descriptor) {
+void LookAheadEngine::Left(std::uint64_t directoryId) {
   if (stack_.empty() || stack_.back()->levelId != directoryId) {
     return;
-  }
-  // Only the descriptor TakeDirectory gave comes back: it is closed with the
-  // node, once no worker reads it.
-  Node* left = stack_.back();
-  if (!left->fd.IsOpen() && descriptor.Get() == left->descriptor) {
-    left->fd = std::move(descriptor);
   }
   leaving_.push_back(stack_.back());
   stack_.pop_back();
   // Handed to the workers in batches, and only when the lock is free,
   // unless many have gathered: the scan should not wait for the workers
-  // here, nor spend its time closing what they opened.
-  if (leaving_.size() < LeftBatch) {
+  // here, nor spend its time closing what they opened. The batch counts
+  // against the budget, and once the scan ran short each goes at once.
+  if (leaving_.size() < leftBatch_) {
     return;
   }
-  std::unique_lock lock(lock_, std::try_to_lock);
-  if (!lock.owns_lock()) {
-    if (leaving_.size() < 8 * LeftBatch) {
+  if (!lock_.try_lock()) {
+    if (leaving_.size() < 8 * leftBatch_) {
       return;
     }
-    lock.lock();
+    lock_.lock();
   }
-  retiring_.insert(retiring_.end(), leaving_.begin(), leaving_.end());
-  leaving_.clear();
-  if (idle_ > 0) {
-    work_.notify_one();
+  try {
+    retiring_.insert(retiring_.end(), leaving_.begin(), leaving_.end());
+    leaving_.clear();
+  } catch (const std::bad_alloc&) {
+    // Kept for the next batch.
   }
+  if (retiring_.size() <= 4 * leftBatch_) {
+    if (idle_ > 0) {
+      work_.notify_one();
+    }
+    lock_.unlock();
+    return;
+  }
+  // The workers are behind (a busy machine): what they hold is let go here,
+  // so that it stays within the budget.
+  for (Node* node : retiring_) {
+    Retire(node);
+  }
+  retiring_.clear();
+  std::vector<SharedFd> closing;
+  closing.swap(closing_);
+  lock_.unlock();
 }
 
-PreparedAnswer LookAheadEngine::TakeAnswer(std::string_view name, std::string_view key) {
+PreparedAnswer LookAheadEngine::TakeAnswer(const ScanCursor& cursor, std::string_view key) {
   if (!question_ || question_->key != key) {
     return PreparedAnswer::Unknown;
   }
-  const std::optional<std::uint32_t> index = LatestDelivered(CurrentDirectoryId());
+  const std::optional<std::uint32_t> index = CursorIndex(cursor);
   if (!index) {
     return PreparedAnswer::Unknown;
   }
   Node* top = stack_.back();
-  if (top->listing.Name(top->listing.entries[*index]) != name) {
-    return PreparedAnswer::Unknown;
-  }
   std::atomic<State>& state = top->states[*index];
   State now = state.load(std::memory_order_acquire);
   // Not started: the scan reads the file itself, and no worker will.
   if (now == State::Queued && state.compare_exchange_strong(now, State::Claimed)) {
+    ++counts_.answersLeftToTheScan;
     return PreparedAnswer::Unknown;
   }
   now = WaitWhileRunning(state);
-  if (now == State::Holds) {
-    return PreparedAnswer::Holds;
+  if (now == State::Holds || now == State::Lacks) {
+    ++counts_.answersPrepared;
+    return now == State::Holds ? PreparedAnswer::Holds : PreparedAnswer::Lacks;
   }
-  if (now == State::Lacks) {
-    return PreparedAnswer::Lacks;
-  }
+  ++counts_.answersLeftToTheScan;
   return PreparedAnswer::Unknown;
 }
 
-std::optional<std::uint32_t> LookAheadEngine::LatestDelivered(std::uint64_t directoryId) const {
-  if (stack_.empty()) {
+std::optional<std::uint32_t> LookAheadEngine::CursorIndex(const ScanCursor& cursor) const {
+  if (stack_.empty() || cursor.preparedIndex == ScanCursor::NotPrepared) {
     return std::nullopt;
   }
   const Node* top = stack_.back();
-  if (top->levelId != directoryId || !top->taken || top->listing.next == 0) {
+  if (cursor.directoryId == 0 || top->levelId != cursor.directoryId || !top->taken ||
+      cursor.preparedIndex >= top->listing.entries.size() ||
+      top->listing.Name(top->listing.entries[cursor.preparedIndex]) != cursor.name) {
     return std::nullopt;
   }
-  return static_cast<std::uint32_t>(top->listing.next - 1);
+  return static_cast<std::uint32_t>(cursor.preparedIndex);
 }
 
 LookAheadEngine::State LookAheadEngine::WaitWhileRunning(std::atomic<State>& state) {
@@ -289,9 +494,9 @@ void LookAheadEngine::WakeWorkers() {
 }
 
 void LookAheadEngine::Work(WorkerBuffers& buffers) {
-  std::unique_lock lock(lock_);
+  BriefLockHold hold(lock_);
   std::array<Job, AnswersAtOnce> jobs;
-  std::vector<UniqueFd> closing;
+  std::vector<SharedFd> closing;
   while (!stopping_) {
     // Descriptors of recycled directories are closed at once, not kept until
     // the next batch the scan hands back.
@@ -302,36 +507,37 @@ void LookAheadEngine::Work(WorkerBuffers& buffers) {
       retiring_.clear();
       closing.swap(closing_);
       // Workers held back by the bounds go on once there is room for a batch.
-      if (idle_ > 0 && !listings_.empty() && live_.size() + RoomForBatch <= MaxLiveNodes &&
+      if (idle_ > 0 && !listings_.empty() && live_.size() + RoomForBatch <= maxNodes_ &&
           liveEntries_ + RoomForBatch * 64 <= MaxLiveEntries) {
         WakeWorkers();
       }
-      lock.unlock();
+      hold.unlock();
       closing.clear();
-      lock.lock();
+      hold.lock();
       continue;
     }
     const std::size_t count = Pick(jobs);
     if (count == 0) {
       ++idle_;
-      work_.wait(lock);
+      work_.wait(hold);
       --idle_;
       continue;
     }
     if ((jobs[0].node->listing.entries[jobs[0].index].attributes & FA_DIREC) != 0) {
-      Run(jobs[0], buffers, lock);
+      Run(jobs[0], buffers);
     } else {
-      Answer(std::span<const Job>(jobs.data(), count), buffers, lock);
+      Answer(std::span<const Job>(jobs.data(), count), buffers);
     }
   }
 }
 
 std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs) {
   for (;;) {
-    const bool listingAllowed =
-        !listings_.empty() && live_.size() < MaxLiveNodes && liveEntries_ < MaxLiveEntries;
+    // Directories recycled but not closed yet still count.
+    const bool listingAllowed = !listings_.empty() && live_.size() + closing_.size() < maxNodes_ &&
+                                liveEntries_ < MaxLiveEntries;
     const bool answerAllowed =
-        !answers_.empty() && question_ && knownHits_.load() < question_->enoughHits;
+        !answers_.empty() && question_ && openFiles_ < maxFiles_ && !Capped();
     if (listingAllowed && (!answerAllowed || ScanOrder()(*listings_.begin(), *answers_.begin()))) {
       const Job job = *listings_.begin();
       listings_.erase(listings_.begin());
@@ -348,7 +554,8 @@ std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs) {
     }
     std::size_t count = 0;
     Node* node = answers_.begin()->node;
-    while (count < jobs.size() && !answers_.empty() && answers_.begin()->node == node) {
+    const std::size_t most = std::min(jobs.size(), maxFiles_ - openFiles_);
+    while (count < most && !answers_.empty() && answers_.begin()->node == node) {
       const Job job = *answers_.begin();
       answers_.erase(answers_.begin());
       // A file the scan has claimed is not read here.
@@ -361,32 +568,47 @@ std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs) {
       continue;
     }
     node->busy += static_cast<int>(count);
+    openFiles_ += count;
     return count;
   }
 }
 
-void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers,
-                          std::unique_lock<BriefLock>& lock) {
+void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers) {
   Node* node = job.node;
   const PreparedListing::Entry& entry = node->listing.entries[job.index];
   Node* child = NewNode();
+  if (child != nullptr) {
+    try {
+      child->key = node->key;
+      child->key.push_back(job.index);
+    } catch (const std::bad_alloc&) {
+      Recycle(child);
+      child = nullptr;
+    }
+  }
+  if (child == nullptr) {
+    // No memory for it: the scan lists the directory itself.
+    Finish(node->states[job.index], State::Failed);
+    --node->busy;
+    if (node->left && node->busy == 0) {
+      Recycle(node);
+    }
+    return;
+  }
   child->parent = node;
   child->index = job.index;
-  child->key = node->key;
-  child->key.push_back(job.index);
   child->dosLength = ChildPathLength(node->dosLength, entry.nameLength);
   // The scan may take the child as soon as it is ready, before its jobs are
   // queued: it is not waiting for the lock. Until then the child stays
   // live, whatever retires it meanwhile.
   child->busy = 1;
   node->children[job.index] = child;
-  lock.unlock();
-  const bool listed =
-      List(*child, node->descriptor, node->listing.names.data() + entry.nameOffset, buffers.raw);
+  lock_.unlock();
+  const bool listed = List(*child, node->fd.Get(), node->listing.CName(entry), buffers.raw);
   if (listed) {
     Finish(node->states[job.index], State::Ready);
   }
-  lock.lock();
+  lock_.lock();
   if (listed) {
     liveEntries_ += child->listing.entries.size();
     if (child->left) {
@@ -411,25 +633,29 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers,
   }
 }
 
-void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers,
-                             std::unique_lock<BriefLock>& lock) {
+void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers) {
   Node* node = jobs.front().node;
-  lock.unlock();
+  lock_.unlock();
   // Every file is opened before the first is read, so that on a cold cache
   // the disk has all their first reads at once rather than one at a time.
   std::array<UniqueFd, AnswersAtOnce> files;
   std::array<std::int64_t, AnswersAtOnce> sizes{};
   for (std::size_t i = 0; i < jobs.size(); ++i) {
+    // Once the cap is known to be reached nothing more is opened: the scan
+    // reads itself what it still asks before it gets there.
+    if (Capped()) {
+      sizes[i] = -1;
+      continue;
+    }
     const PreparedListing::Entry& entry = node->listing.entries[jobs[i].index];
-    files[i] = OpenCandidate(node->descriptor, node->listing.names.data() + entry.nameOffset,
-                             entry.type, mounts_, &sizes[i]);
+    files[i] = OpenCandidate(node->fd.Get(), node->listing.CName(entry), mounts_, &sizes[i]);
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
     State outcome = State::Lacks;
     if (files[i].IsOpen()) {
       const std::optional<bool> holds =
-          FileHoldsText(*question_, files[i], sizes[i], buffers.chunk, stopping_);
+          FileHoldsText(*question_, files[i], sizes[i], buffers.chunk, readNoMore_);
       outcome = !holds ? State::None : *holds ? State::Holds : State::Lacks;
     } else if (sizes[i] < 0) {
       // Not opened here: left to the scan, which may open it.
@@ -441,7 +667,11 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers,
     }
     Finish(node->states[job.index], outcome);
   }
-  lock.lock();
+  lock_.lock();
+  openFiles_ -= jobs.size();
+  if (idle_ > 0 && !answers_.empty()) {
+    WakeWorkers();
+  }
   node->busy -= static_cast<int>(jobs.size());
   if (node->left && node->busy == 0) {
     Recycle(node);
@@ -473,16 +703,21 @@ bool LookAheadEngine::List(Node& node, int parentFd, const char* name, Directory
 
 void LookAheadEngine::Publish(Node& node) {
   bool queued = false;
-  for (std::uint32_t i = 0; i < node.states.size(); ++i) {
-    if (node.states[i].load(std::memory_order_relaxed) != State::Queued) {
-      continue;
+  // A job that finds no memory in the queue stays marked queued: the scan
+  // then does it itself, as it does a job no worker has started.
+  try {
+    for (std::uint32_t i = 0; i < node.states.size(); ++i) {
+      if (node.states[i].load(std::memory_order_relaxed) != State::Queued) {
+        continue;
+      }
+      if ((node.listing.entries[i].attributes & FA_DIREC) != 0) {
+        listings_.insert({&node, i});
+      } else {
+        answers_.insert({&node, i});
+      }
+      queued = true;
     }
-    if ((node.listing.entries[i].attributes & FA_DIREC) != 0) {
-      listings_.insert({&node, i});
-    } else {
-      answers_.insert({&node, i});
-    }
-    queued = true;
+  } catch (const std::bad_alloc&) {
   }
   if (queued) {
     WakeWorkers();
@@ -515,20 +750,32 @@ void LookAheadEngine::Retire(Node* node) {
 LookAheadEngine::Node* LookAheadEngine::NewNode() {
   Storage& storage = TheStorage();
   std::unique_ptr<Node> node;
-  if (storage.freeNodes.empty()) {
-    node = std::make_unique<Node>();
-  } else {
-    node = std::move(storage.freeNodes.back());
-    storage.freeNodes.pop_back();
+  {
+    std::lock_guard guard(storage.mutex);
+    if (!storage.freeNodes.empty()) {
+      node = std::move(storage.freeNodes.back());
+      storage.freeNodes.pop_back();
+    }
   }
-  node->liveIndex = live_.size();
-  live_.push_back(node.release());
-  return live_.back();
+  try {
+    if (!node) {
+      node = std::make_unique<Node>();
+    }
+    node->liveIndex = live_.size();
+    live_.push_back(node.get());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return node.release();
 }
 
 void LookAheadEngine::Recycle(Node* node) {
   if (node->fd.IsOpen()) {
-    closing_.push_back(std::move(node->fd));
+    try {
+      closing_.push_back(std::move(node->fd));
+    } catch (const std::bad_alloc&) {
+      // Closed here, under the lock, rather than not at all.
+    }
   }
   if (node->parent != nullptr && node->parent->children[node->index] == node) {
     node->parent->children[node->index] = nullptr;
@@ -546,8 +793,67 @@ void LookAheadEngine::Recycle(Node* node) {
   node->Clear();
   Storage& storage = TheStorage();
   std::unique_ptr<Node> owned(node);
+  std::lock_guard guard(storage.mutex);
   if (storage.freeNodes.size() < MaxLiveNodes) {
-    storage.freeNodes.push_back(std::move(owned));
+    try {
+      storage.freeNodes.push_back(std::move(owned));
+    } catch (const std::bad_alloc&) {
+      // Freed instead of kept.
+    }
+  }
+}
+
+bool LookAheadEngine::Capped() const {
+  return question_ && knownHits_.load() >= question_->enoughHits;
+}
+
+bool LookAheadEngine::OnStack(const Node* node) const {
+  return std::find(stack_.begin(), stack_.end(), node) != stack_.end();
+}
+
+bool LookAheadEngine::GiveBack() {
+  leftBatch_ = 1;
+  readNoMore_ = true;
+  bool released = !leaving_.empty();
+  // Every directory the scan is not in goes, at once where no worker reads
+  // it, else as soon as the worker is done; nothing new is opened. The
+  // scan's own directories stay: it is reading their listings, and their
+  // descriptors are its own levels'.
+  leaving_.clear();
+  // A worker stuck in a read keeps its file: the scan is not held up for it.
+  const auto deadline = std::chrono::steady_clock::now() + 10 * EndWait;
+  for (;;) {
+    std::vector<SharedFd> closing;
+    bool done = false;
+    {
+      BriefLockHold hold(lock_);
+      maxNodes_ = 0;
+      maxFiles_ = 0;
+      retiring_.clear();
+      for (bool retired = true; retired;) {
+        retired = false;
+        for (Node* node : live_) {
+          if (!node->left && !OnStack(node)) {
+            if (node->parent != nullptr && node->parent->children[node->index] == node) {
+              node->parent->children[node->index] = nullptr;
+            }
+            node->parent = nullptr;
+            Retire(node);
+            retired = true;
+            released = true;
+            break;
+          }
+        }
+      }
+      closing.swap(closing_);
+      released = released || !closing.empty() || openFiles_ > 0;
+      done = openFiles_ == 0 && live_.size() == stack_.size();
+    }
+    closing.clear();
+    if (done || std::chrono::steady_clock::now() > deadline) {
+      return released;
+    }
+    std::this_thread::yield();
   }
 }
 

@@ -2,13 +2,19 @@
 // The scheduler and worker pool behind one look-ahead: a queue of jobs
 // (list a subdirectory, answer a file) in the scan's order, served by
 // background threads, and the GUI thread's side that takes what they
-// prepared. Bounded in listed entries and open descriptors.
+// prepared. Bounded in listed entries and open descriptors; the workers
+// share the engine, so one that is stuck in a read outlives the search
+// rather than holding it up.
+
+#include <pthread.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -18,10 +24,10 @@
 #include <vector>
 
 #include "platform/core/disk/directory_listing.h"
+#include "platform/core/disk/scan_helper.h"
 #include "platform/core/disk/virtual_mounts.h"
 #include "platform/core/lookahead/brief_lock.h"
 #include "platform/core/lookahead/contents_question.h"
-#include "platform/core/lookahead/look_ahead_hooks.h"
 #include "platform/core/lookahead/look_ahead_node.h"
 #include "platform/core/posix/posix_io.h"
 
@@ -33,22 +39,42 @@ namespace platform {
 // only to list a directory no worker has started and, in batches, to hand
 // back the directories it has left. The lock is held for a few microseconds
 // at a time, by every worker once a job: its waiters spin (BriefLock).
-class LookAheadEngine {
+class LookAheadEngine final : public ScanHelper {
  public:
-  // Lists the current directory and starts `threads` workers below it.
-  LookAheadEngine(int threads, std::optional<ContentsQuestion> question);
-  // Stops the workers and closes every descriptor they opened.
-  ~LookAheadEngine();
+  // How many descriptors the look-ahead may hold at once: of the open-files
+  // limit, what the process does not use yet, less a reserve, halved, so
+  // that the scan and the rest of the program keep their share.
+  static std::size_t DescriptorBudget();
+
+  // Lists the current directory and starts up to `threads` workers below
+  // it, holding at most `descriptors` descriptors; null when the directory
+  // cannot be listed, the budget is too small, or no worker could be
+  // started or nothing allocated (the plain scan then).
+  static std::shared_ptr<LookAheadEngine> Start(int threads,
+                                                std::optional<ContentsQuestion> question,
+                                                std::size_t descriptors);
+  // Stops the workers; waits a moment for those that end at once, never
+  // for one stuck in a read, which ends on its own later.
+  void Stop();
+  // Closes every descriptor the workers opened, once the last one is gone.
+  ~LookAheadEngine() override;
   LookAheadEngine(const LookAheadEngine&) = delete;
   LookAheadEngine& operator=(const LookAheadEngine&) = delete;
 
-  // The hooks of look_ahead_hooks.h and look_ahead.h, GUI thread only.
-  PreparedDirectory TakeDirectory(std::uint64_t parentId, std::string_view name);
-  void Entered(std::uint64_t directoryId);
-  PreparedListing* TakeListing(std::uint64_t directoryId);
-  void Left(std::uint64_t directoryId, UniqueFd& descriptor);
-  PreparedAnswer TakeAnswer(std::string_view name, std::string_view key);
-  void NoteHit() { knownHits_.fetch_add(1); }
+  // The scan's helper, GUI thread only.
+  PreparedDirectory TakeDirectory(const ScanCursor& cursor, std::uint64_t childId) override;
+  const PreparedListing* TakeListing(std::uint64_t directoryId) override;
+  void Left(std::uint64_t directoryId) override;
+  PreparedAnswer TakeAnswer(const ScanCursor& cursor, std::string_view key) override;
+  void NoteHit() override { knownHits_.fetch_add(1); }
+  bool GiveBack() override;
+
+  // The workers started, and what the scan took from them (tests).
+  int Workers() const { return workers_; }
+  const LookAheadCounts& Counts() const { return counts_; }
+
+  // Use Start.
+  LookAheadEngine(std::optional<ContentsQuestion> question, std::size_t descriptors);
 
  private:
   using Node = LookAheadNode;
@@ -72,9 +98,9 @@ class LookAheadEngine {
   struct Storage;
   static Storage& TheStorage();
 
-  // The index of the entry that the search of the directory `directoryId`
-  // delivered last, when that directory is the one the look-ahead is in.
-  std::optional<std::uint32_t> LatestDelivered(std::uint64_t directoryId) const;
+  // The index of the entry the cursor stands on, when it stands in the
+  // listing of the directory the look-ahead is in.
+  std::optional<std::uint32_t> CursorIndex(const ScanCursor& cursor) const;
   // Waits, on the GUI thread, until a worker has ended the job of an entry:
   // a moment of spinning first, as most jobs are a small file, then asleep
   // on the state itself. A worker stores the outcome before it looks at
@@ -82,55 +108,83 @@ class LookAheadEngine {
   // outcome, so one of them sees the other; only the job waited for wakes
   // the GUI thread, and neither side takes the engine's lock for it.
   State WaitWhileRunning(std::atomic<State>& state);
-  // Wakes as many sleeping workers as there are jobs for (lock held).
-  void WakeWorkers();
+  // Wakes as many sleeping workers as there are jobs for.
+  void WakeWorkers() REQUIRES(lock_);
   // A worker's loop, until the engine stops.
   void Work(WorkerBuffers& buffers);
+  // Starts up to `threads` workers, as many as can be started.
+  void StartWorkers(int threads, const std::shared_ptr<LookAheadEngine>& self);
+  // Whether the hits known reach the scan's cap: no file is opened then.
+  bool Capped() const;
+  // Whether a node is one of the directories the scan is in.
+  bool OnStack(const Node* node) const;
   // The first jobs in the scan's order that may start now, each marked
   // running (lock held): one listing, or up to AnswersAtOnce files of one
   // directory.
-  std::size_t Pick(std::array<Job, AnswersAtOnce>& jobs);
+  std::size_t Pick(std::array<Job, AnswersAtOnce>& jobs) REQUIRES(lock_);
   // Lists the subdirectory of a job marked running; the lock is held on
   // entry and on return, not meanwhile.
-  void Run(const Job& job, WorkerBuffers& buffers, std::unique_lock<BriefLock>& lock);
+  void Run(const Job& job, WorkerBuffers& buffers) REQUIRES(lock_);
   // Reads the files of jobs marked running, all of one directory; the lock
   // is held on entry and on return, not meanwhile.
-  void Answer(std::span<const Job> jobs, WorkerBuffers& buffers, std::unique_lock<BriefLock>& lock);
+  void Answer(std::span<const Job> jobs, WorkerBuffers& buffers) REQUIRES(lock_);
   // Stores the outcome of a job and wakes the GUI thread if it waits for it.
   void Finish(std::atomic<State>& state, State outcome);
   // Lists a directory into `node` (see LookAheadNode::List) and marks the
   // jobs it brings: its subdirectories, and its files that are candidates.
   bool List(Node& node, int parentFd, const char* name, DirectoryListing& raw);
-  // Queues the jobs of a directory just listed (lock held).
-  void Publish(Node& node);
+  // Queues the jobs of a directory just listed.
+  void Publish(Node& node) REQUIRES(lock_);
   // The scan is done with a node: its queued jobs go, and so does every
-  // subdirectory it never entered; the node itself once no job reads it
-  // (lock held).
-  void Retire(Node* node);
-  // A node from storage, live (lock held).
-  Node* NewNode();
-  // Returns a node to storage (lock held); its descriptor is closed outside
-  // the lock by the next worker to go round its loop, or at the end.
-  void Recycle(Node* node);
+  // subdirectory it never entered; the node itself once no job reads it.
+  void Retire(Node* node) REQUIRES(lock_);
+  // A node from storage, live.
+  Node* NewNode() REQUIRES(lock_);
+  // Returns a node to storage; its descriptor is closed outside the lock by
+  // the next worker to go round its loop, or at the end.
+  void Recycle(Node* node) REQUIRES(lock_);
 
   std::optional<ContentsQuestion> question_;
   VirtualMounts mounts_;  // The table as the search began: workers never see it reloaded.
 
   BriefLock lock_;
   std::condition_variable_any work_;  // A job was queued or room freed.
-  std::set<Job, ScanOrder> listings_;
-  std::set<Job, ScanOrder> answers_;
-  std::vector<Node*> live_;        // Every node not recycled.
-  std::vector<Node*> stack_;       // The directories the scan is in, outermost first (GUI thread).
-  std::vector<Node*> leaving_;     // Left by the scan, not handed back yet (GUI thread).
-  std::vector<Node*> retiring_;    // Left by the scan, for a worker to retire.
-  std::vector<UniqueFd> closing_;  // Descriptors of recycled nodes, to close outside the lock.
-  std::size_t liveEntries_ = 0;
-  std::size_t idle_ = 0;  // Workers waiting for a job.
+  std::set<Job, ScanOrder> listings_ GUARDED_BY(lock_);
+  std::set<Job, ScanOrder> answers_ GUARDED_BY(lock_);
+  std::vector<Node*> live_ GUARDED_BY(lock_);  // Every node not recycled.
+  // The directories the scan is in, outermost first (GUI thread).
+  std::vector<Node*> stack_;
+  std::vector<Node*> leaving_;  // Left by the scan, not handed back yet (GUI thread).
+  // Left by the scan, for a worker to retire.
+  std::vector<Node*> retiring_ GUARDED_BY(lock_);
+  // Descriptors of recycled nodes, to close outside the lock.
+  std::vector<SharedFd> closing_ GUARDED_BY(lock_);
+  std::size_t liveEntries_ GUARDED_BY(lock_) = 0;
+  std::size_t idle_ GUARDED_BY(lock_) = 0;  // Workers waiting for a job.
   std::atomic<std::size_t> knownHits_ = 0;
   std::atomic<std::atomic<State>*> waitingFor_ = nullptr;  // The job the GUI thread waits for.
   std::atomic<bool> stopping_ = false;
-  std::vector<std::thread> threads_;
+  // Set at the end and when giving back: files being read are left at
+  // once, the scan reads what it still wants itself.
+  std::atomic<bool> readNoMore_ = false;
+  // The bounds on descriptors: directories held open, files open at once.
+  std::size_t maxNodes_ GUARDED_BY(lock_) = 0;
+  std::size_t maxFiles_ GUARDED_BY(lock_) = 0;
+  std::size_t openFiles_ GUARDED_BY(lock_) = 0;
+  LookAheadCounts counts_;  // GUI thread.
+  // Directories the scan leaves before it hands them back (GUI thread).
+  std::size_t leftBatch_ = 1;
+  std::vector<WorkerBuffers*> buffers_;  // The GUI thread's, then one per worker.
+  int workers_ = 0;
+  // The workers still running, told to Stop as each lets go of the engine:
+  // kept apart from it, since the last to let go ends it.
+  struct Running {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+  };
+  std::shared_ptr<Running> running_;
+  std::vector<pthread_t> threads_;  // Joined once they end, else left to end alone.
 };
 
 }  // namespace platform

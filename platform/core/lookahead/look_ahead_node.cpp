@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <new>
 #include <string_view>
 
 #include "platform/core/disk/dos_path.h"
@@ -18,11 +19,27 @@ namespace {
 // A listing that would hold more than this is left to the scan itself.
 constexpr std::size_t MaxListingEntries = 1 << 15;
 constexpr std::size_t MaxListingNameBytes = 1 << 21;
+// Entries a recycled node keeps room for.
+constexpr std::size_t KeptEntries = 4096;
 
 }  // namespace
 
 bool LookAheadNode::List(int parentFd, const char* name, DirectoryListing& raw,
                          VirtualMounts& mounts) {
+  try {
+    return ListEntries(parentFd, name, raw, mounts);
+  } catch (const std::bad_alloc&) {
+    // No memory for it: left to the scan, nothing of it held.
+    listing.entries.clear();
+    listing.names.clear();
+    states.Assign(0);
+    children.clear();
+    return false;
+  }
+}
+
+bool LookAheadNode::ListEntries(int parentFd, const char* name, DirectoryListing& raw,
+                                VirtualMounts& mounts) {
   UniqueFd opened(name != nullptr
                       ? openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                       : openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -36,8 +53,7 @@ bool LookAheadNode::List(int parentFd, const char* name, DirectoryListing& raw,
   if (fstatat(listedFd, ".", &status, 0) != 0 || mounts.IsVirtualDevice(status.st_dev)) {
     return false;
   }
-  fd = std::move(opened);
-  descriptor = listedFd;
+  fd = SharedFd(std::move(opened));
   device = status.st_dev;
   inode = status.st_ino;
   mounts.MountPointsIn(status.st_dev, status.st_ino, &excluded);
@@ -61,8 +77,7 @@ bool LookAheadNode::List(int parentFd, const char* name, DirectoryListing& raw,
       return false;
     }
     listing.entries.push_back({static_cast<std::uint32_t>(listing.names.size()),
-                               static_cast<std::uint32_t>(entryName.size()), attributes,
-                               rawEntry.type});
+                               static_cast<std::uint32_t>(entryName.size()), attributes});
     listing.names.append(entryName);
     listing.names.push_back('\0');
   }
@@ -75,12 +90,18 @@ void LookAheadNode::Clear() {
   parent = nullptr;
   key.clear();
   fd.Reset();
-  descriptor = -1;
   listing.entries.clear();
   listing.names.clear();
-  listing.next = 0;
   states.Assign(0);
   children.clear();
+  // A node kept for the next directory keeps the room of an ordinary one
+  // only: a few wide directories must not leave every pooled node wide.
+  if (listing.entries.capacity() > KeptEntries) {
+    std::vector<PreparedListing::Entry>().swap(listing.entries);
+    std::string().swap(listing.names);
+    std::vector<LookAheadNode*>().swap(children);
+    states.Release();
+  }
   excluded.clear();
   levelId = 0;
   busy = 0;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/core/disk/directory_listing.h"
+#include "platform/core/disk/scan_helper.h"
 #include "platform/core/disk/virtual_mounts.h"
-#include "platform/core/lookahead/look_ahead_hooks.h"
 #include "platform/core/posix/posix_io.h"
 
 namespace platform {
@@ -31,13 +31,20 @@ struct LookAheadNode {
    public:
     void Assign(std::size_t count) {
       if (count > capacity_) {
-        capacity_ = std::max(count, 2 * capacity_);
-        data_ = std::make_unique<std::atomic<State>[]>(capacity_);
+        const std::size_t capacity = std::max(count, 2 * capacity_);
+        data_ = std::make_unique<std::atomic<State>[]>(capacity);
+        capacity_ = capacity;
       }
       size_ = count;
       for (std::size_t i = 0; i < count; ++i) {
         data_[i].store(State::None, std::memory_order_relaxed);
       }
+    }
+    // Gives the array's memory back.
+    void Release() {
+      data_.reset();
+      size_ = 0;
+      capacity_ = 0;
     }
     std::size_t size() const { return size_; }
     std::atomic<State>& operator[](std::size_t i) { return data_[i]; }
@@ -53,6 +60,7 @@ struct LookAheadNode {
   // `parentFd` itself, every entry's state None. False when it cannot be
   // opened and searched, lies on a virtual file system or is too large: the
   // scan then does it itself.
+  // A worker that cannot get memory for it leaves it the same way.
   bool List(int parentFd, const char* name, DirectoryListing& raw, VirtualMounts& mounts);
   // Empties the node for its next use, its descriptor closed.
   void Clear();
@@ -60,8 +68,7 @@ struct LookAheadNode {
   LookAheadNode* parent = nullptr;
   std::uint32_t index = 0;         // Of its entry in the parent's listing.
   std::vector<std::uint32_t> key;  // Entry indices from the root: the scan's order.
-  UniqueFd fd;                     // Owns descriptor, except while the scan's level holds it.
-  int descriptor = -1;             // The directory's, valid while the node is live.
+  SharedFd fd;                     // Shared with the scan's level while the scan is in it.
   dev_t device = 0;
   ino_t inode = 0;
   std::size_t dosLength = 0;
@@ -74,6 +81,9 @@ struct LookAheadNode {
   bool left = false;                     // The scan is done with it.
   bool taken = false;                    // Its listing went to a search.
   std::size_t liveIndex = 0;             // In the engine's live list.
+
+ private:
+  bool ListEntries(int parentFd, const char* name, DirectoryListing& raw, VirtualMounts& mounts);
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,26 @@ class UniqueFd {
 
  private:
   int fd_ = -1;
+};
+
+// One descriptor held by several owners at once (a directory the scan is in
+// while the look-ahead's workers read it): closed when the last one lets go.
+// Copies may go to other threads.
+class SharedFd {
+ public:
+  SharedFd() = default;
+  // Takes ownership of `fd`; an empty one makes an empty SharedFd.
+  explicit SharedFd(UniqueFd fd)
+      : owner_(fd.IsOpen() ? std::make_shared<const UniqueFd>(std::move(fd)) : nullptr) {}
+
+  // The descriptor; -1 when none.
+  int Get() const { return owner_ ? owner_->Get() : -1; }
+  bool IsOpen() const { return owner_ != nullptr; }
+  // Lets go of this holder's share (the descriptor closes if it was the last).
+  void Reset() { owner_.reset(); }
+
+ private:
+  std::shared_ptr<const UniqueFd> owner_;
 };
 
 // One read(2) into the buffer; the count read, 0 at the end, -1 on failure.

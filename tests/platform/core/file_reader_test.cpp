@@ -9,6 +9,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -181,10 +182,37 @@ TEST_F(FileReaderTest, FileSwappedForFifoAfterListingIsRefusedWithoutBlocking) {
   ASSERT_EQ(platform::FindFirst("swapped", 0x3F, record), 0);
   std::filesystem::remove(cRoot + "/swapped");
   ASSERT_EQ(mkfifo((cRoot + "/swapped").c_str(), 0644), 0);
-  alarm(10);  // A reader that blocked would never return.
-  platform::FileReader reader;
-  EXPECT_FALSE(reader.Open("swapped"));
-  alarm(0);
+  // Not even opened without blocking: that would wake a writer waiting on it.
+  EXPECT_FALSE(OpensFifo(cRoot + "/swapped", [] {
+    platform::FileReader reader;
+    EXPECT_FALSE(reader.Open("swapped"));
+  }));
+}
+
+// A file that grows while it is read is read up to the size it had when it
+// was opened, in the shared buffer and straight into the caller's (a second
+// reader open at once): the look-ahead's workers stop there too, so both
+// answer the same.
+TEST_F(FileReaderTest, NeverReadsPastTheSizeSeenAtOpening) {
+  const std::string start = Pattern(70000);
+  tree.Write("c/growing", start);
+  tree.Write("c/other", "x");
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "the second reader" : "the first reader");
+    platform::FileReader first;
+    ASSERT_TRUE(first.Open(second ? "other" : "growing"));
+    platform::FileReader reader;
+    platform::FileReader& growing = second ? reader : first;
+    if (second) {
+      ASSERT_TRUE(reader.Open("growing"));
+    }
+    { std::ofstream(cRoot + "/growing", std::ios::app | std::ios::binary) << Pattern(90000); }
+    std::vector<std::size_t> blocks;
+    EXPECT_EQ(ReadByBlocks(growing, 1024, &blocks), start);
+    EXPECT_TRUE(growing.AtEnd());
+    EXPECT_FALSE(growing.Failed());
+    std::filesystem::resize_file(cRoot + "/growing", start.size());
+  }
 }
 
 TEST_F(FileReaderTest, VanishedFileFailsAndLeavesNoTrace) {
