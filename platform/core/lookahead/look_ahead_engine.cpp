@@ -4,11 +4,8 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -47,16 +44,6 @@ constexpr std::size_t LeastBudget = 8;
 // A worker's stack: its buffers are on the heap, so a small one does, and
 // many workers fit where address space is limited.
 constexpr std::size_t WorkerStackBytes = 256 * 1024;
-// How long a thread of the search must have kept its processor before the
-// machine counts as having room again: then the GUI thread waits for jobs
-// again, and a parked worker may start again where the scan waits on reads.
-constexpr auto ParkedFor = std::chrono::milliseconds(20);
-// Directories the scan enters between two looks at whether it was taken off
-// its processor.
-constexpr int ListingsBetweenLooks = 4;
-// How long the GUI thread waits for a job on a crowded machine, about what
-// a small listing or file takes: past that the worker may not be running.
-constexpr auto CrowdedWait = std::chrono::microseconds(50);
 // How long the end of a search waits for the workers to end: those between
 // two reads end at once; one stuck in a read is not waited for (giving back
 // waits ten times as long for their files).
@@ -112,23 +99,11 @@ int WorkersInAddressSpace() {
   return static_cast<int>(std::min<std::size_t>((allowed - mapped) / 2 / PerWorker, 64));
 }
 
-// The processors the process may run on (taskset, a container's share).
-std::size_t UsableProcessors() {
-  long usable = sysconf(_SC_NPROCESSORS_ONLN);
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    usable = std::min<long>(usable, CPU_COUNT(&allowed));
-  }
-  return static_cast<std::size_t>(std::max<long>(usable, 1));
-}
-
 }  // namespace
 
 // A raw listing and a file chunk with room for the bytes carried over from
 // the previous chunk.
 struct LookAheadEngine::WorkerBuffers {
-  long switches = 0;  // The thread's involuntary context switches so far.
-  bool preempted = false;
   DirectoryListing raw;
   std::array<unsigned char, MaxContentsOverlap + ContentsChunkSize> chunk;
 };
@@ -223,9 +198,6 @@ std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
     engine->stack_.push_back(root);
     engine->Publish(*root);
   }
-  NoteSwitches(*engine->buffers_[0]);
-  engine->buffers_[0]->preempted = false;
-  engine->cores_ = UsableProcessors();
   engine->StartWorkers(std::min(threads, WorkersInAddressSpace()), engine);
   if (engine->workers_ == 0) {
     return nullptr;
@@ -276,11 +248,10 @@ void LookAheadEngine::StartWorkers(int threads, const std::shared_ptr<LookAheadE
     std::shared_ptr<LookAheadEngine> engine;
     std::shared_ptr<Running> running;
     WorkerBuffers* buffers;
-    std::size_t rank;
   };
   for (int i = 0; i < threads; ++i) {
-    auto* launch = new (std::nothrow) Launch{
-        self, running_, buffers_[static_cast<std::size_t>(i) + 1], static_cast<std::size_t>(i)};
+    auto* launch =
+        new (std::nothrow) Launch{self, running_, buffers_[static_cast<std::size_t>(i) + 1]};
     if (launch == nullptr) {
       break;
     }
@@ -295,7 +266,7 @@ void LookAheadEngine::StartWorkers(int threads, const std::shared_ptr<LookAheadE
           std::unique_ptr<Launch> owned(static_cast<Launch*>(argument));
           // Named, so that a profile or a debugger tells the workers apart.
           pthread_setname_np(pthread_self(), "seekpad-worker");
-          owned->engine->Work(*owned->buffers, owned->rank);
+          owned->engine->Work(*owned->buffers);
           // The engine ends with the last of the workers and the search to
           // let go of it: on the GUI thread unless a worker is late.
           owned->engine.reset();
@@ -316,12 +287,6 @@ void LookAheadEngine::StartWorkers(int threads, const std::shared_ptr<LookAheadE
     ++workers_;
   }
   pthread_attr_destroy(&attributes);
-  {
-    BriefLockHold hold(lock_);
-    started_ = static_cast<std::size_t>(workers_);
-    active_ = std::min(started_, cores_);
-  }
-  parked_.notify_all();
   if (workers_ == 0) {
     Stop();
   }
@@ -338,7 +303,6 @@ void LookAheadEngine::Stop() {
     probe_->holdListings.notify_all();
   }
   work_.notify_all();
-  parked_.notify_all();
   bool ended = false;
   {
     std::unique_lock guard(running_->mutex);
@@ -424,13 +388,9 @@ PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::
     }
   }
   now = WaitWhileRunning(state);
-  // Read only once it is ready: a worker still listing it may be setting
-  // it. The child is retired only with its parent, which the scan is in.
-  if (now != State::Ready) {
-    return {};
-  }
+  // The child is retired only with its parent, which the scan is in.
   Node* child = top->children[*index];
-  if (child == nullptr) {
+  if (now != State::Ready || child == nullptr) {
     return {};
   }
   // A directory removed or replaced since it was listed is left to the
@@ -464,10 +424,6 @@ const PreparedListing* LookAheadEngine::TakeListing(std::uint64_t directoryId) {
   }
   top->taken = true;
   ++counts_.listingsTaken;
-  if (++listingsSinceLook_ >= ListingsBetweenLooks) {
-    listingsSinceLook_ = 0;
-    LookForCrowding();
-  }
   return &top->listing;
 }
 
@@ -561,24 +517,12 @@ LookAheadEngine::State LookAheadEngine::WaitWhileRunning(std::atomic<State>& sta
   if (now != State::Running) {
     return now;
   }
-  if (crowded_.load(std::memory_order_relaxed)) {
-    const auto giveUp = std::chrono::steady_clock::now() + CrowdedWait;
-    while ((now = state.load()) == State::Running && std::chrono::steady_clock::now() < giveUp) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-    return now;
-  }
   for (int spin = 0; spin < SpinsBeforeSleep && (now = state.load()) == State::Running; ++spin) {
     std::this_thread::yield();
   }
   if (now != State::Running) {
     return now;
   }
-  // Long enough for a read to have blocked: more workers than processors
-  // may then keep more of them under way.
-  slowWaits_.fetch_add(1, std::memory_order_relaxed);
   waitingFor_.store(&state);
   while ((now = state.load()) == State::Running) {
     WaitPulsing(state, State::Running);
@@ -594,43 +538,7 @@ void LookAheadEngine::WakeWorkers() {
   }
 }
 
-void LookAheadEngine::NoteSwitches(WorkerBuffers& buffers) {
-  rusage usage{};
-  if (getrusage(RUSAGE_THREAD, &usage) == 0) {
-    buffers.preempted = buffers.preempted || usage.ru_nivcsw != buffers.switches;
-    buffers.switches = usage.ru_nivcsw;
-  }
-}
-
-void LookAheadEngine::LookForCrowding() {
-  WorkerBuffers& own = *buffers_[0];
-  NoteSwitches(own);
-  const auto now = std::chrono::steady_clock::now();
-  if (!own.preempted) {
-    if (now - guiCrowdedAt_ >= ParkedFor) {
-      crowded_.store(false, std::memory_order_relaxed);
-    }
-    return;
-  }
-  guiCrowdedAt_ = now;
-  crowded_.store(true, std::memory_order_relaxed);
-  // Where the lock is busy the next look tells it.
-  if (lock_.try_lock()) {
-    own.preempted = false;
-    Crowded();
-    lock_.unlock();
-  }
-}
-
-void LookAheadEngine::Crowded() {
-  lastCrowded_ = std::chrono::steady_clock::now();
-  active_ = std::min(active_, cores_);
-  crowded_.store(true, std::memory_order_relaxed);
-}
-
-void LookAheadEngine::Work(WorkerBuffers& buffers, std::size_t rank) {
-  NoteSwitches(buffers);
-  buffers.preempted = false;
+void LookAheadEngine::Work(WorkerBuffers& buffers) {
   BriefLockHold hold(lock_);
   std::array<Job, AnswersAtOnce> jobs;
   std::vector<SharedFd> closing;
@@ -653,26 +561,6 @@ void LookAheadEngine::Work(WorkerBuffers& buffers, std::size_t rank) {
       hold.lock();
       continue;
     }
-    if (rank >= active_) {
-      // Parked. Only the first of the parked wakes by itself, and starts
-      // again where the scan waited for a read since it last looked and no
-      // thread was taken off its processor for a while; the others sleep
-      // until it lets them, since each wake-up takes its turn from the scan.
-      if (rank != active_) {
-        parked_.wait(hold);
-        continue;
-      }
-      parked_.wait_for(hold, ParkedFor);
-      const std::size_t slowWaits = slowWaits_.load(std::memory_order_relaxed);
-      if (!stopping_ && rank == active_ && active_ < started_ && slowWaits != slowWaitsSeen_ &&
-          std::chrono::steady_clock::now() - lastCrowded_ >= ParkedFor) {
-        ++active_;
-        // The next of the parked becomes the first.
-        parked_.notify_all();
-      }
-      slowWaitsSeen_ = slowWaits;
-      continue;
-    }
     const std::size_t count = Pick(jobs);
     if (count == 0) {
       ++idle_;
@@ -689,12 +577,6 @@ void LookAheadEngine::Work(WorkerBuffers& buffers, std::size_t rank) {
       Run(jobs[0], buffers);
     } else {
       Answer(std::span<const Job>(jobs.data(), count), buffers);
-    }
-    // Taken off its processor with work in hand: the workers take turns
-    // with other threads, and each of them only delays the scan.
-    if (buffers.preempted) {
-      buffers.preempted = false;
-      Crowded();
     }
   }
 }
@@ -776,7 +658,6 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers) {
   if (listed) {
     Finish(node->states[job.index], State::Ready);
   }
-  NoteSwitches(buffers);
   lock_.lock();
   if (listed) {
     liveEntries_ += child->listing.entries.size();
@@ -836,7 +717,6 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers) 
     }
     Finish(node->states[job.index], outcome);
   }
-  NoteSwitches(buffers);
   lock_.lock();
   openFiles_ -= jobs.size();
   if (idle_ > 0 && !answers_.empty()) {

@@ -108,24 +108,11 @@ class LookAheadEngine final : public ScanHelper {
   // waitingFor_, and the GUI thread sets waitingFor_ before it looks at the
   // outcome, so one of them sees the other; only the job waited for wakes
   // the GUI thread, and neither side takes the engine's lock for it.
-  // Where the workers only take turns with the rest of the machine, it waits
-  // a moment only and answers Running: the caller does the job itself rather
-  // than wait for a worker that may not be running at all.
   State WaitWhileRunning(std::atomic<State>& state);
   // Wakes as many sleeping workers as there are jobs for.
   void WakeWorkers() REQUIRES(lock_);
-  // A worker's loop, until the engine stops; `rank` orders the workers for
-  // parking (the highest park first).
-  void Work(WorkerBuffers& buffers, std::size_t rank);
-  // Whether the calling worker was taken off its processor for another
-  // thread since it last looked, noted in its buffers (lock not held).
-  static void NoteSwitches(WorkerBuffers& buffers);
-  // A thread of the search was taken off its processor: no more workers
-  // take jobs than there are processors.
-  void Crowded() REQUIRES(lock_);
-  // Whether the GUI thread was taken off its processor since it last
-  // looked: then the workers take its time, or other threads take theirs.
-  void LookForCrowding();
+  // A worker's loop, until the engine stops.
+  void Work(WorkerBuffers& buffers);
   // Starts up to `threads` workers, as many as can be started.
   void StartWorkers(int threads, const std::shared_ptr<LookAheadEngine>& self);
   // Whether the hits known reach the scan's cap: no file is opened then.
@@ -184,21 +171,6 @@ class LookAheadEngine final : public ScanHelper {
   std::vector<SharedFd> closing_ GUARDED_BY(lock_);
   std::size_t liveEntries_ GUARDED_BY(lock_) = 0;
   std::size_t idle_ GUARDED_BY(lock_) = 0;  // Workers waiting for a job.
-  // Workers that may take jobs: those of a lower rank. The others are parked
-  // while the workers only take turns with other threads for the processors.
-  std::size_t active_ GUARDED_BY(lock_) = 0;
-  std::size_t started_ GUARDED_BY(lock_) = 0;  // The workers, once all are started.
-  std::condition_variable_any parked_;
-  std::chrono::steady_clock::time_point lastCrowded_ GUARDED_BY(lock_);
-  // The processors: more workers than these at work only take turns, unless
-  // their reads block (a slow file system), which the scan's long waits show.
-  std::size_t cores_ = 1;
-  std::atomic<std::size_t> slowWaits_ = 0;
-  std::size_t slowWaitsSeen_ GUARDED_BY(lock_) = 0;
-  std::chrono::steady_clock::time_point guiCrowdedAt_;  // GUI thread.
-  // A thread of the search was lately taken off its processor for another:
-  // the GUI thread then waits for a job only a moment.
-  std::atomic<bool> crowded_ = false;
   std::atomic<std::size_t> knownHits_ = 0;
   std::atomic<std::atomic<State>*> waitingFor_ = nullptr;  // The job the GUI thread waits for.
   std::atomic<bool> stopping_ = false;
@@ -209,8 +181,7 @@ class LookAheadEngine final : public ScanHelper {
   std::size_t maxNodes_ GUARDED_BY(lock_) = 0;
   std::size_t maxFiles_ GUARDED_BY(lock_) = 0;
   std::size_t openFiles_ GUARDED_BY(lock_) = 0;
-  LookAheadCounts counts_;     // GUI thread.
-  int listingsSinceLook_ = 0;  // GUI thread.
+  LookAheadCounts counts_;  // GUI thread.
   // Directories the scan leaves before it hands them back (GUI thread).
   std::size_t leftBatch_ = 1;
   std::vector<WorkerBuffers*> buffers_;  // The GUI thread's, then one per worker.
