@@ -13,9 +13,9 @@ import tempfile
 import unittest
 
 SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-include-cycles.py"
-spec = importlib.util.spec_from_file_location("check_include_cycles", SCRIPT)
-checker = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(checker)
+loader_spec = importlib.util.spec_from_file_location("check_include_cycles", SCRIPT)
+checker = importlib.util.module_from_spec(loader_spec)
+loader_spec.loader.exec_module(checker)
 
 README = """# platform/
 
