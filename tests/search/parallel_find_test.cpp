@@ -279,30 +279,7 @@ bool RunsHere(const char* filter, const char* marker) {
 // runs as root (a process limit binds only an ordinary user). A process of
 // its own: a forked child would share the window system's state.
 ChildRun RunChild(const std::string& filter, const std::string& assignment) {
-  char self[4096] = {};
-  ChildRun run;
-  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
-    run.output = "no /proc/self/exe";
-    return run;
-  }
-  const std::string asNobody =
-      geteuid() == 0 && std::system("setpriv --version >/dev/null 2>&1") == 0
-          ? "setpriv --reuid=nobody --regid=nogroup --clear-groups "
-          : "";
-  const std::string command = "env '" + assignment + "' " + asNobody + "'" + self +
-                              "' '--gtest_filter=" + filter + "' 2>&1";
-  FILE* child = popen(command.c_str(), "r");
-  if (child == nullptr) {
-    return run;
-  }
-  char chunk[512];
-  while (std::size_t count = std::fread(chunk, 1, sizeof chunk, child)) {
-    run.output.append(chunk, count);
-  }
-  const int status = pclose(child);
-  run.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-               run.output.find("[  PASSED  ] 1 test.") != std::string::npos;
-  return run;
+  return RunTestInChild(filter, assignment, AsNobodyPrefix().value_or(""));
 }
 
 // The entries of a directory of /proc/self ("fd", "task").

@@ -57,22 +57,23 @@ struct ChildRun {
 // own rather than a fork: a forked child would share the window system's
 // state with the parent. Nullopt when the test does not run as root or
 // setpriv is missing.
-inline std::optional<ChildRun> RerunAsNobody(std::string_view filter, std::string_view assignment) {
-  if (geteuid() != 0 || std::system("setpriv --version >/dev/null 2>&1") != 0) {
-    return std::nullopt;
-  }
+// Runs one test of this executable again in a child, with one environment
+// assignment, behind `prefix` (a command such as setpriv, or nothing), and
+// keeps what it printed.
+inline ChildRun RunTestInChild(std::string_view filter, std::string_view assignment,
+                               std::string_view prefix = "") {
+  ChildRun run;
   char self[4096] = {};
   if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
-    return std::nullopt;
+    run.output = "no /proc/self/exe";
+    return run;
   }
-  const std::string command = "env '" + std::string(assignment) +
-                              "' setpriv --reuid=nobody --regid=nogroup --clear-groups '" + self +
-                              "' '--gtest_filter=" + std::string(filter) + "' 2>&1";
+  const std::string command = "env '" + std::string(assignment) + "' " + std::string(prefix) + "'" +
+                              self + "' '--gtest_filter=" + std::string(filter) + "' 2>&1";
   FILE* child = popen(command.c_str(), "r");
   if (child == nullptr) {
-    return std::nullopt;
+    return run;
   }
-  ChildRun run;
   char chunk[512];
   while (std::size_t count = std::fread(chunk, 1, sizeof chunk, child)) {
     run.output.append(chunk, count);
@@ -81,4 +82,21 @@ inline std::optional<ChildRun> RerunAsNobody(std::string_view filter, std::strin
   run.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
                run.output.find("[  PASSED  ] 1 test.") != std::string::npos;
   return run;
+}
+
+// The prefix that runs a command as the unprivileged user, or nullopt where
+// this process cannot (not root, or no setpriv).
+inline std::optional<std::string> AsNobodyPrefix() {
+  if (geteuid() != 0 || std::system("setpriv --version >/dev/null 2>&1") != 0) {
+    return std::nullopt;
+  }
+  return "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+}
+
+inline std::optional<ChildRun> RerunAsNobody(std::string_view filter, std::string_view assignment) {
+  const std::optional<std::string> prefix = AsNobodyPrefix();
+  if (!prefix) {
+    return std::nullopt;
+  }
+  return RunTestInChild(filter, assignment, *prefix);
 }
