@@ -156,10 +156,7 @@ TEST(AliveDuringScan, PingsAreAnsweredAndNothingReachesTheProgramUntilTheScanEnd
   ASSERT_NE(window, nullptr);
   session.Tick("TXT");
   const unsigned long main = driver::NativeWindowId(*window);
-  ASSERT_TRUE(WaitFor([&] {
-    return RunCommand("xwininfo -id " + std::to_string(main)).output.find("IsViewable") !=
-           std::string::npos;
-  }));
+  ASSERT_TRUE(WaitFor([&] { return IsViewable(main); }));
   const std::optional<platform::PixelRect> find = TemplateControlRect("MAIN", FindButtonId);
   ASSERT_TRUE(find.has_value());
 

@@ -32,11 +32,6 @@ bool SkipsTaskbar(unsigned long window) {
   return Property(window, "_NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos;
 }
 
-bool IsViewable(unsigned long window) {
-  return RunCommand("xwininfo -id " + std::to_string(window)).output.find("IsViewable") !=
-         std::string::npos;
-}
-
 TEST(DesktopIdentity, TheProgramsClassIsItsDesktopFileName) {
   if (!HaveCommand("Xvfb") || !HaveCommand("xdotool") || !HaveCommand("xprop")) {
     GTEST_SKIP() << "Xvfb, xdotool or xprop is missing (scripts/setup.sh installs them)";

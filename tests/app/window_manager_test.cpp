@@ -53,11 +53,6 @@ std::vector<unsigned long> WindowList(unsigned long window, const std::string& n
   return ids;
 }
 
-bool IsViewable(unsigned long window) {
-  return Shell("xwininfo -id " + Hex(window) + " 2>/dev/null").find("IsViewable") !=
-         std::string::npos;
-}
-
 // Whether every one of `windows` lies above `below` in the manager's stacking order.
 bool AllAbove(const std::vector<unsigned long>& windows, unsigned long below) {
   const std::vector<unsigned long> stacking = WindowList(0, "_NET_CLIENT_LIST_STACKING");

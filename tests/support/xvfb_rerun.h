@@ -61,3 +61,9 @@ inline bool WaitFor(const std::function<bool()>& condition,
   } while (std::chrono::steady_clock::now() < deadline);
   return false;
 }
+
+// Whether the X server shows the window (mapped, and its parents too).
+inline bool IsViewable(unsigned long window) {
+  return RunCommand("xwininfo -id " + std::to_string(window) + " 2>/dev/null")
+             .output.find("IsViewable") != std::string::npos;
+}
