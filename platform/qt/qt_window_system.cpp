@@ -25,7 +25,6 @@
 #include "platform/qt/qt_back_end.h"
 #include "platform/qt/qt_desktop_identity.h"
 #include "platform/qt/qt_dialog_manager.h"
-#include "platform/qt/qt_fixed_frame.h"
 #include "platform/qt/qt_message_box_peer.h"
 #include "platform/qt/qt_platform_choice.h"
 #include "platform/qt/qt_scan_pump.h"
