@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/lookahead/contents_question.h"
 #include "platform/core/lookahead/look_ahead_probe.h"
 #include "search/search_state.h"
 #include "tests/support/scoped_environment.h"
@@ -143,9 +144,9 @@ class ScopedFileLimit {
 };
 
 std::string Counts(const platform::LookAheadCounts& counts) {
-  return "workers " + std::to_string(counts.workers) + ", listed ahead " +
-         std::to_string(counts.directoriesPrepared) + ", by the scan " +
-         std::to_string(counts.listedByScan) + "; answered ahead " +
+  return "workers " + std::to_string(counts.workers) + " (" + std::to_string(counts.workersAtWork) +
+         " at work), listed ahead " + std::to_string(counts.directoriesPrepared) +
+         ", by the scan " + std::to_string(counts.listedByScan) + "; answered ahead " +
          std::to_string(counts.answersPrepared) + ", by the scan " +
          std::to_string(counts.answersLeftToTheScan) + "; stray jobs " +
          std::to_string(counts.strayJobs) + ", parked with work " +
@@ -200,6 +201,55 @@ TEST(LookAheadProgress, TheScanTakesEveryListingAndAnswerPrepared) {
     EXPECT_EQ(counts.answersLeftToTheScan, 0u);
     EXPECT_EQ(counts.parkedWithWork, 0u);
     EXPECT_EQ(counts.strayJobs, 0u);
+  }
+}
+
+namespace {
+
+// A worker's read that waits, as one over a network would.
+void WaitingRead(int) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+
+}  // namespace
+
+// More workers than processors only take turns on them, so no more of them
+// take jobs than there are processors while the jobs never wait; once the
+// jobs wait (a share, a cold disk), the others join in, as many as asked.
+TEST(LookAheadProgress, WorkersBeyondTheProcessorsTakeJobsOnlyWhileJobsWait) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  for (int a = 0; a < 8; ++a) {
+    for (int f = 0; f < 8; ++f) {
+      session.tree.Write("r/a" + std::to_string(a) + "/f" + std::to_string(f) + ".txt",
+                         f == 5 ? "x " + std::string(Needle) : std::string(2000, '.'));
+    }
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  const Paths expected = Expected(session, "r", Mode::Contents, Needle);
+  ASSERT_EQ(expected.size(), 8u);
+
+  struct Row {
+    const char* name;
+    void (*read)(int);
+    int leastAtWork;
+    int mostAtWork;
+  };
+  for (const Row& row :
+       {Row{"reads that never wait", nullptr, 1, 2}, Row{"reads that wait", &WaitingRead, 3, 8}}) {
+    SCOPED_TRACE(row.name);
+    ScopedProbe probe;
+    probe.probe.workers = 8;
+    probe.probe.processors = 2;
+    platform::WorkerReadHook = row.read;
+    EXPECT_EQ(FindWith(session, 8, Needle, "D:\\r", Mode::Contents), expected);
+    platform::WorkerReadHook = nullptr;
+    const platform::LookAheadCounts& counts = probe.probe.counts;
+    SCOPED_TRACE(Counts(counts));
+    EXPECT_EQ(counts.workers, 8);
+    EXPECT_GE(counts.workersAtWork, row.leastAtWork);
+    EXPECT_LE(counts.workersAtWork, row.mostAtWork);
+    EXPECT_EQ(counts.answersLeftToTheScan, 0u);
+    EXPECT_EQ(counts.parkedWithWork, 0u);
   }
 }
 

@@ -1012,9 +1012,12 @@ TEST(ParallelFind, TheWorkersAreAheadOfTheScan) {
     }
     std::atomic<bool> done = false;
     std::atomic<int> most = 0;
+    // A sample each millisecond: a sampler that never rests takes a processor
+    // of a small machine from the workers and the scan.
     std::thread sampler([&] {
       while (!done) {
         most = std::max(most.load(), CountIn("/proc/self/fd"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
     platform::WorkerReadHook = &SlowRead;
@@ -1090,12 +1093,15 @@ TEST(ParallelFind, ADirectoryReplacedSinceAWorkerListedItIsListedAgain) {
   session.Tick("TXT");
   directorySwap = &swap;
   platform::WorkerReadHook = &SwapDirectoryOnRead;
-  // On a busy machine the scan may read the files before any worker has
-  // started: then the Find is tried again.
+  // Each step of the scan waits until the workers have settled, so that on
+  // a busy machine too they read the files before the scan gets there.
+  platform::LookAheadProbe probe;
+  platform::InstallLookAheadProbe(&probe);
   Observed observed;
-  for (int attempt = 0; attempt < 10 && swap.swapped == 0; ++attempt) {
+  for (int attempt = 0; attempt < 3 && swap.swapped == 0; ++attempt) {
     observed = FindWith(session, 8, Needle, "D:\\r", Mode::Contents);
   }
+  platform::InstallLookAheadProbe(nullptr);
   platform::WorkerReadHook = nullptr;
   directorySwap = nullptr;
   ASSERT_EQ(swap.swapped.load() > 0, true) << "no worker read a file before the directory";

@@ -2,9 +2,6 @@
 
 #include "platform/core/lookahead/look_ahead.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -27,12 +24,7 @@ LookAheadCounts latestCounts;
 // (taskset, a container's share): more workers than processors only take
 // turns on them.
 int DefaultThreads() {
-  long usable = sysconf(_SC_NPROCESSORS_ONLN);
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    usable = std::min<long>(usable, CPU_COUNT(&allowed));
-  }
-  return static_cast<int>(std::clamp<long>(usable, 1, MaxDefaultThreads));
+  return std::clamp(LookAheadEngine::UsableProcessors(), 1, MaxDefaultThreads);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -51,6 +53,17 @@ constexpr auto EndWait = std::chrono::milliseconds(100);
 // How long a probe's settle lets every worker stay parked while a job waits
 // before it takes the wake-up for lost: a woken worker is on its way sooner.
 constexpr auto LostWakeUp = std::chrono::seconds(2);
+// Jobs in a row that did not wait before the workers beyond one per
+// processor go aside again.
+constexpr std::size_t CalmJobs = 256;
+
+// The waits of the calling thread so far that it chose (for the disk, the
+// network, a lock of the kernel's), unlike being put aside for another
+// thread, which a busy processor does.
+long ThreadWaits() {
+  rusage usage{};
+  return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
+}
 
 // The descriptors open in the process now.
 std::size_t OpenDescriptors() {
@@ -106,6 +119,8 @@ int WorkersInAddressSpace() {
 struct LookAheadEngine::WorkerBuffers {
   DirectoryListing raw;
   std::array<unsigned char, MaxContentsOverlap + ContentsChunkSize> chunk;
+  // Whether its worker took a job in this search (tests).
+  std::atomic<bool> worked = false;
 };
 
 // Kept from search to search, so that the nodes, their listings and the
@@ -136,6 +151,15 @@ bool LookAheadEngine::ScanOrder::operator()(const Job& a, const Job& b) const {
     }
   }
   return la < lb;
+}
+
+int LookAheadEngine::UsableProcessors() {
+  long usable = sysconf(_SC_NPROCESSORS_ONLN);
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    usable = std::min<long>(usable, CPU_COUNT(&allowed));
+  }
+  return static_cast<int>(std::clamp<long>(usable, 1, std::numeric_limits<int>::max()));
 }
 
 std::size_t LookAheadEngine::DescriptorBudget() {
@@ -172,6 +196,7 @@ std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
       }
       engine->buffers_.push_back(storage.buffers.back().release());
       storage.buffers.pop_back();
+      engine->buffers_.back()->worked.store(false);
     }
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -198,9 +223,26 @@ std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
     engine->stack_.push_back(root);
     engine->Publish(*root);
   }
-  engine->StartWorkers(std::min(threads, WorkersInAddressSpace()), engine);
+  threads = std::min(threads, WorkersInAddressSpace());
+  {
+    const LookAheadProbe* probe = engine->probe_;
+    const int processors =
+        probe != nullptr && probe->processors > 0 ? probe->processors : UsableProcessors();
+    BriefLockHold hold(engine->lock_);
+    engine->processorsAllowed_ = std::min(threads, processors);
+    engine->allowed_ = engine->processorsAllowed_;
+    engine->allAllowed_ = threads;
+  }
+  engine->StartWorkers(threads, engine);
   if (engine->workers_ == 0) {
     return nullptr;
+  }
+  {
+    // Ranks that could not be started take no job.
+    BriefLockHold hold(engine->lock_);
+    engine->allAllowed_ = engine->workers_;
+    engine->processorsAllowed_ = std::min(engine->processorsAllowed_, engine->workers_);
+    engine->allowed_ = std::min(engine->allowed_, engine->workers_);
   }
   engine->counts_.workers = engine->workers_;
   if (LookAheadProbe* probe = engine->probe_) {
@@ -208,6 +250,7 @@ std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
     probe->wake = [running] {
       { BriefLockHold hold(running->lock_); }
       running->work_.notify_all();
+      running->aside_.notify_all();
     };
     probe->settle = [running] { running->Settle(); };
   }
@@ -248,10 +291,11 @@ void LookAheadEngine::StartWorkers(int threads, const std::shared_ptr<LookAheadE
     std::shared_ptr<LookAheadEngine> engine;
     std::shared_ptr<Running> running;
     WorkerBuffers* buffers;
+    int rank;
   };
   for (int i = 0; i < threads; ++i) {
     auto* launch =
-        new (std::nothrow) Launch{self, running_, buffers_[static_cast<std::size_t>(i) + 1]};
+        new (std::nothrow) Launch{self, running_, buffers_[static_cast<std::size_t>(i) + 1], i};
     if (launch == nullptr) {
       break;
     }
@@ -266,7 +310,7 @@ void LookAheadEngine::StartWorkers(int threads, const std::shared_ptr<LookAheadE
           std::unique_ptr<Launch> owned(static_cast<Launch*>(argument));
           // Named, so that a profile or a debugger tells the workers apart.
           pthread_setname_np(pthread_self(), "seekpad-worker");
-          owned->engine->Work(*owned->buffers);
+          owned->engine->Work(*owned->buffers, owned->rank);
           // The engine ends with the last of the workers and the search to
           // let go of it: on the GUI thread unless a worker is late.
           owned->engine.reset();
@@ -303,6 +347,7 @@ void LookAheadEngine::Stop() {
     probe_->holdListings.notify_all();
   }
   work_.notify_all();
+  aside_.notify_all();
   bool ended = false;
   {
     std::unique_lock guard(running_->mutex);
@@ -324,6 +369,9 @@ void LookAheadEngine::Stop() {
         counts_.strayJobs += !IsLive(job.node) || job.node->left ? 1 : 0;
       }
     }
+    counts_.workersAtWork = static_cast<int>(
+        std::count_if(buffers_.begin() + 1, buffers_.end(),
+                      [](const WorkerBuffers* buffers) { return buffers->worked.load(); }));
     probe_->counts = counts_;
     probe_->wake = nullptr;
     probe_->settle = nullptr;
@@ -538,11 +586,31 @@ void LookAheadEngine::WakeWorkers() {
   }
 }
 
-void LookAheadEngine::Work(WorkerBuffers& buffers) {
+void LookAheadEngine::NoteWaits(bool waited) {
+  if (waited) {
+    calmJobs_ = 0;
+    if (allowed_ < allAllowed_) {
+      allowed_ = allAllowed_;
+      aside_.notify_all();
+    }
+  } else if (allowed_ > processorsAllowed_ && ++calmJobs_ >= CalmJobs) {
+    allowed_ = processorsAllowed_;
+    // Those ranked beyond go aside rather than take the next wake-up.
+    work_.notify_all();
+  }
+}
+
+void LookAheadEngine::Work(WorkerBuffers& buffers, int rank) {
   BriefLockHold hold(lock_);
   std::array<Job, AnswersAtOnce> jobs;
   std::vector<SharedFd> closing;
   while (!stopping_) {
+    if (rank >= allowed_) {
+      ++asideIdle_;
+      aside_.wait(hold);
+      --asideIdle_;
+      continue;
+    }
     // Descriptors of recycled directories are closed at once, not kept until
     // the next batch the scan hands back.
     if (!retiring_.empty() || !closing_.empty()) {
@@ -567,6 +635,9 @@ void LookAheadEngine::Work(WorkerBuffers& buffers) {
       work_.wait(hold);
       --idle_;
       continue;
+    }
+    if (!buffers.worked.load(std::memory_order_relaxed)) {
+      buffers.worked.store(true, std::memory_order_relaxed);
     }
     if ((jobs[0].node->listing.entries[jobs[0].index].attributes & FA_DIREC) != 0) {
       if (probe_ != nullptr && probe_->holdListings.load()) {
@@ -654,11 +725,14 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers) {
   child->busy = 1;
   node->children[job.index] = child;
   lock_.unlock();
+  const long waitsBefore = ThreadWaits();
   const bool listed = List(*child, node->fd.Get(), node->listing.CName(entry), buffers.raw);
+  const bool waited = ThreadWaits() != waitsBefore;
   if (listed) {
     Finish(node->states[job.index], State::Ready);
   }
   lock_.lock();
+  NoteWaits(waited);
   if (listed) {
     liveEntries_ += child->listing.entries.size();
     if (child->left) {
@@ -686,6 +760,7 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers) {
 void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers) {
   Node* node = jobs.front().node;
   lock_.unlock();
+  const long waitsBefore = ThreadWaits();
   // Every file is opened before the first is read, so that on a cold cache
   // the disk has all their first reads at once rather than one at a time.
   std::array<UniqueFd, AnswersAtOnce> files;
@@ -717,7 +792,9 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers) 
     }
     Finish(node->states[job.index], outcome);
   }
+  const bool waited = ThreadWaits() != waitsBefore;
   lock_.lock();
+  NoteWaits(waited);
   openFiles_ -= jobs.size();
   if (idle_ > 0 && !answers_.empty()) {
     WakeWorkers();
@@ -870,10 +947,10 @@ void LookAheadEngine::Settle() {
     BriefLockHold hold(lock_);
     // Workers the probe holds before a listing are its to look at.
     const std::size_t held = static_cast<std::size_t>(probe_->listingsHeld.load());
-    if (held > 0 && idle_ + held == static_cast<std::size_t>(workers_)) {
+    if (held > 0 && idle_ + asideIdle_ + held == static_cast<std::size_t>(workers_)) {
       break;
     }
-    const bool parked = idle_ == static_cast<std::size_t>(workers_);
+    const bool parked = idle_ + asideIdle_ == static_cast<std::size_t>(workers_);
     const bool waiting = !retiring_.empty() || Startable();
     if (parked && !waiting) {
       break;

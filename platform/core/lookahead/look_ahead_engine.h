@@ -46,9 +46,15 @@ class LookAheadEngine final : public ScanHelper {
   // limit, what the process does not use yet, less a reserve, halved, so
   // that the scan and the rest of the program keep their share.
   static std::size_t DescriptorBudget();
+  // The online processors the process may run on (taskset, a container's
+  // share), at least 1.
+  static int UsableProcessors();
 
   // Lists the current directory and starts up to `threads` workers below
-  // it, holding at most `descriptors` descriptors; null when the directory
+  // it, holding at most `descriptors` descriptors. As many of them take
+  // jobs at once as there are processors, all of them while the jobs wait
+  // for the disk or the network (a share, a cold cache): more workers than
+  // processors only take turns, unless they mostly wait. Null when the directory
   // cannot be listed, the budget is too small, or no worker could be
   // started or nothing allocated (the plain scan then).
   static std::shared_ptr<LookAheadEngine> Start(int threads,
@@ -111,8 +117,13 @@ class LookAheadEngine final : public ScanHelper {
   State WaitWhileRunning(std::atomic<State>& state);
   // Wakes as many sleeping workers as there are jobs for.
   void WakeWorkers() REQUIRES(lock_);
-  // A worker's loop, until the engine stops.
-  void Work(WorkerBuffers& buffers);
+  // A job has ended that waited (or did not) for the disk or the network:
+  // the first that waits lets every worker take jobs, a long run of jobs
+  // that do not brings them back to one per processor.
+  void NoteWaits(bool waited) REQUIRES(lock_);
+  // A worker's loop, until the engine stops; workers are ranked from 0, and
+  // those ranked beyond the ones allowed to take jobs wait aside.
+  void Work(WorkerBuffers& buffers, int rank);
   // Starts up to `threads` workers, as many as can be started.
   void StartWorkers(int threads, const std::shared_ptr<LookAheadEngine>& self);
   // Whether the hits known reach the scan's cap: no file is opened then.
@@ -170,7 +181,15 @@ class LookAheadEngine final : public ScanHelper {
   // Descriptors of recycled nodes, to close outside the lock.
   std::vector<SharedFd> closing_ GUARDED_BY(lock_);
   std::size_t liveEntries_ GUARDED_BY(lock_) = 0;
-  std::size_t idle_ GUARDED_BY(lock_) = 0;  // Workers waiting for a job.
+  std::size_t idle_ GUARDED_BY(lock_) = 0;       // Workers waiting for a job.
+  std::condition_variable_any aside_;            // More workers may take jobs.
+  std::size_t asideIdle_ GUARDED_BY(lock_) = 0;  // Workers waiting there.
+  // Workers that may take jobs: those ranked below. One per processor, or
+  // all while jobs wait; how many jobs in a row did not wait.
+  int allowed_ GUARDED_BY(lock_) = 0;
+  int processorsAllowed_ GUARDED_BY(lock_) = 0;
+  int allAllowed_ GUARDED_BY(lock_) = 0;
+  std::size_t calmJobs_ GUARDED_BY(lock_) = 0;
   std::atomic<std::size_t> knownHits_ = 0;
   std::atomic<std::atomic<State>*> waitingFor_ = nullptr;  // The job the GUI thread waits for.
   std::atomic<bool> stopping_ = false;

@@ -15,6 +15,8 @@ namespace platform {
 // not prepared and did itself: whether the workers were ahead of it at all.
 struct LookAheadCounts {
   int workers = 0;
+  // With a probe only: the workers that took a job at all.
+  int workersAtWork = 0;
   std::size_t listingsTaken = 0;  // Listings a search delivered from.
   // Subdirectories the scan entered on a worker's descriptor and listing,
   // and those it had to list itself (also where no worker had got to).
@@ -34,6 +36,8 @@ struct LookAheadCounts {
 struct LookAheadProbe {
   // Workers of every look-ahead started while installed, when above 0.
   int workers = 0;
+  // The processors the workers are taken to run on, when above 0.
+  int processors = 0;
   // While set the workers start no answer, only listings.
   std::atomic<bool> holdAnswers = false;
   // While set a worker that has taken a listing waits before it lists
