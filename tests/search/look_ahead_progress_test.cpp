@@ -227,6 +227,8 @@ TEST(LookAheadProgress, WorkersBeyondTheProcessorsTakeJobsOnlyWhileJobsWait) {
   session.Tick("TXT");
   const Paths expected = Expected(session, "r", Mode::Contents, Needle);
   ASSERT_EQ(expected.size(), 8u);
+  // Read once, so that no later read waits to note the access time.
+  ASSERT_EQ(FindWith(session, 1, Needle, "D:\\r", Mode::Contents), expected);
 
   struct Row {
     const char* name;
@@ -326,6 +328,8 @@ TEST(LookAheadProgress, WorkersHeldBackAllGoOnOnceRoomIsHandedBack) {
   constexpr int Workers = 4;
   ScopedProbe probe;
   probe.probe.workers = Workers;
+  // As many processors as workers, so that all of them may take jobs.
+  probe.probe.processors = Workers;
   bool replaced = false;
   bool measured = false;
   int most = 0;

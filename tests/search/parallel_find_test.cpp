@@ -973,6 +973,12 @@ void SlowRead(int fd) {
 // while they run on.
 TEST(ParallelFind, TheWorkersAreAheadOfTheScan) {
   Watchdog watchdog(120);
+  {
+    const ScopedEnvironment byDefault("SEEKPAD_THREADS", "");
+    if (platform::LookAheadThreads() < 2) {
+      GTEST_SKIP() << "one processor: the scan and a worker only take turns on it";
+    }
+  }
   SearchSession session;
   constexpr int Outer = 30;
   constexpr int Inner = 20;

@@ -56,6 +56,12 @@ constexpr auto LostWakeUp = std::chrono::seconds(2);
 // Jobs in a row that did not wait before the workers beyond one per
 // processor go aside again.
 constexpr std::size_t CalmJobs = 256;
+// A job that waited adds this to a score that each job that did not takes
+// one from; the workers beyond join in at WidenScore. So a wait now and
+// then (a page fault behind a lock, a journal write) changes nothing, and
+// a disk or network that keeps the jobs waiting does at the second wait.
+constexpr std::size_t WaitScore = 4;
+constexpr std::size_t WidenScore = 2 * WaitScore;
 
 // The waits of the calling thread so far that it chose (for the disk, the
 // network, a lock of the kernel's), unlike being put aside for another
@@ -589,11 +595,15 @@ void LookAheadEngine::WakeWorkers() {
 void LookAheadEngine::NoteWaits(bool waited) {
   if (waited) {
     calmJobs_ = 0;
-    if (allowed_ < allAllowed_) {
+    waitScore_ += WaitScore;
+    if (waitScore_ >= WidenScore && allowed_ < allAllowed_) {
       allowed_ = allAllowed_;
       aside_.notify_all();
     }
-  } else if (allowed_ > processorsAllowed_ && ++calmJobs_ >= CalmJobs) {
+    return;
+  }
+  waitScore_ -= waitScore_ > 0 ? 1 : 0;
+  if (allowed_ > processorsAllowed_ && ++calmJobs_ >= CalmJobs) {
     allowed_ = processorsAllowed_;
     // Those ranked beyond go aside rather than take the next wake-up.
     work_.notify_all();
@@ -724,10 +734,12 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers) {
   // live, whatever retires it meanwhile.
   child->busy = 1;
   node->children[job.index] = child;
+  // Only where there are more workers than processors is it worth a look.
+  const bool watch = allAllowed_ > processorsAllowed_;
   lock_.unlock();
-  const long waitsBefore = ThreadWaits();
+  const long waitsBefore = watch ? ThreadWaits() : 0;
   const bool listed = List(*child, node->fd.Get(), node->listing.CName(entry), buffers.raw);
-  const bool waited = ThreadWaits() != waitsBefore;
+  const bool waited = watch && ThreadWaits() != waitsBefore;
   if (listed) {
     Finish(node->states[job.index], State::Ready);
   }
@@ -759,8 +771,9 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers) {
 
 void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers) {
   Node* node = jobs.front().node;
+  const bool watch = allAllowed_ > processorsAllowed_;
   lock_.unlock();
-  const long waitsBefore = ThreadWaits();
+  const long waitsBefore = watch ? ThreadWaits() : 0;
   // Every file is opened before the first is read, so that on a cold cache
   // the disk has all their first reads at once rather than one at a time.
   std::array<UniqueFd, AnswersAtOnce> files;
@@ -792,7 +805,7 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers) 
     }
     Finish(node->states[job.index], outcome);
   }
-  const bool waited = ThreadWaits() != waitsBefore;
+  const bool waited = watch && ThreadWaits() != waitsBefore;
   lock_.lock();
   NoteWaits(waited);
   openFiles_ -= jobs.size();

@@ -118,7 +118,7 @@ class LookAheadEngine final : public ScanHelper {
   // Wakes as many sleeping workers as there are jobs for.
   void WakeWorkers() REQUIRES(lock_);
   // A job has ended that waited (or did not) for the disk or the network:
-  // the first that waits lets every worker take jobs, a long run of jobs
+  // jobs that keep waiting let every worker take jobs, a long run of jobs
   // that do not brings them back to one per processor.
   void NoteWaits(bool waited) REQUIRES(lock_);
   // A worker's loop, until the engine stops; workers are ranked from 0, and
@@ -190,6 +190,7 @@ class LookAheadEngine final : public ScanHelper {
   int processorsAllowed_ GUARDED_BY(lock_) = 0;
   int allAllowed_ GUARDED_BY(lock_) = 0;
   std::size_t calmJobs_ GUARDED_BY(lock_) = 0;
+  std::size_t waitScore_ GUARDED_BY(lock_) = 0;
   std::atomic<std::size_t> knownHits_ = 0;
   std::atomic<std::atomic<State>*> waitingFor_ = nullptr;  // The job the GUI thread waits for.
   std::atomic<bool> stopping_ = false;
