@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/core/lookahead/contents_question.h"
+#include "platform/core/lookahead/look_ahead_node.h"
 #include "platform/core/lookahead/look_ahead_probe.h"
 #include "search/search_state.h"
 #include "tests/support/scoped_environment.h"
@@ -253,6 +254,44 @@ TEST(LookAheadProgress, WorkersBeyondTheProcessorsTakeJobsOnlyWhileJobsWait) {
     EXPECT_EQ(counts.answersLeftToTheScan, 0u);
     EXPECT_EQ(counts.parkedWithWork, 0u);
   }
+}
+
+// Wide directories are listed ahead within the entries the listings may
+// hold: past that bound only the first of them in the scan's order goes on,
+// the others wait for the room the scan hands back, and the one the scan
+// waits for goes on at once. So each is still listed before the scan gets
+// there, and never all of them at once.
+TEST(LookAheadProgress, WideDirectoriesAreListedAheadWithinTheEntriesHeld) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  constexpr int Directories = 8;
+  constexpr int Entries = 1500;
+  for (int d = 0; d < Directories; ++d) {
+    const std::string directory = session.tree.MakeDirectory("w/d" + std::to_string(d));
+    for (int f = 0; f < Entries; ++f) {
+      std::ofstream(directory + "/f" + std::to_string(f) + (f == 7 ? "t.txt" : ".txt"));
+    }
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  constexpr int Workers = Directories;
+  constexpr std::size_t Bound = 2048;
+  ScopedProbe probe;
+  probe.probe.workers = Workers;
+  probe.probe.processors = Workers;
+  probe.probe.listedEntries = Bound;
+  EXPECT_EQ(FindWith(session, Workers, "7T", "D:\\w", Mode::Names),
+            Expected(session, "w", Mode::Names, "7T"));
+  const platform::LookAheadCounts& counts = probe.probe.counts;
+  SCOPED_TRACE(Counts(counts));
+  EXPECT_EQ(counts.directoriesPrepared, static_cast<std::size_t>(Directories));
+  EXPECT_EQ(counts.listedByScan, 0u);
+  EXPECT_EQ(counts.parkedWithWork, 0u);
+  // The listings done within the bound, the first under way taking the
+  // room of the others, a step of growth for each worker and the one the
+  // scan waits for; all of them at once would be 12,000.
+  EXPECT_LE(counts.mostListedEntries,
+            2 * Bound + Workers * platform::LookAheadNode::GrowthStep + Entries);
 }
 
 // A tree wider than the directories the look-ahead may hold open: the

@@ -3,6 +3,7 @@
 #include "platform/core/lookahead/look_ahead_engine.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -31,11 +32,14 @@ namespace {
 // Those the scan has left count until a worker has closed them.
 constexpr std::size_t MaxLiveNodes = 256;
 // Entries held in prepared listings at once.
-constexpr std::size_t MaxLiveEntries = 1 << 16;
+constexpr std::size_t MaxLiveEntries = 1 << 18;
 // Directories that must be free before workers held back by the bounds go on.
 constexpr std::size_t RoomForBatch = 32;
 // Directories the scan leaves before it hands them back to the workers.
 constexpr std::size_t LeftBatch = 16;
+// A directory with this share of the entries held is handed back as soon
+// as it is left.
+constexpr std::size_t WideShare = 64;
 // Looks at a job under way before the GUI thread sleeps until it ends.
 constexpr int SpinsBeforeSleep = 200;
 // Descriptors kept out of the budget for the scan's own levels and listings
@@ -43,6 +47,10 @@ constexpr int SpinsBeforeSleep = 200;
 constexpr std::size_t ScanReserve = 24;
 // Below this budget the look-ahead would only take turns with the scan.
 constexpr std::size_t LeastBudget = 8;
+// The C library's heaps for the whole process at the most: by default each
+// worker gets one of its own, which keeps the room its wide listings took,
+// so memory grows with the thread count.
+constexpr int HeapArenas = 8;
 // A worker's stack: its buffers are on the heap, so a small one does, and
 // many workers fit where address space is limited.
 constexpr std::size_t WorkerStackBytes = 256 * 1024;
@@ -70,6 +78,10 @@ long ThreadWaits() {
   rusage usage{};
   return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
 }
+
+// Of those, the ones a worker made waiting for room for a wide listing:
+// they say nothing of the disk.
+thread_local long roomWaits = 0;
 
 // The descriptors open in the process now.
 std::size_t OpenDescriptors() {
@@ -189,6 +201,9 @@ std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
   if (descriptors < LeastBudget || threads < 1) {
     return nullptr;
   }
+  // Before the first worker takes memory of its own.
+  static const bool arenasLimited = mallopt(M_ARENA_MAX, HeapArenas) == 1;
+  static_cast<void>(arenasLimited);
   // Whatever cannot be had (memory, a thread) leaves the scan to itself.
   std::shared_ptr<LookAheadEngine> engine;
   try {
@@ -226,6 +241,7 @@ std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
     }
     root->levelId = CurrentDirectoryId();
     engine->liveEntries_ += root->listing.entries.size();
+    engine->mostLiveEntries_ = engine->liveEntries_;
     engine->stack_.push_back(root);
     engine->Publish(*root);
   }
@@ -272,6 +288,9 @@ LookAheadEngine::LookAheadEngine(std::optional<ContentsQuestion> question, std::
     question_.reset();
   }
   BriefLockHold hold(lock_);
+  maxEntries_ =
+      probe_ != nullptr && probe_->listedEntries > 0 ? probe_->listedEntries : MaxLiveEntries;
+  wideListing_ = maxEntries_ / WideShare;
   // Files open at once take a quarter of the budget (each for a moment two:
   // it is looked at before it is opened for reading), directories the rest.
   maxFiles_ = std::max<std::size_t>(1, descriptors / 8);
@@ -354,6 +373,7 @@ void LookAheadEngine::Stop() {
   }
   work_.notify_all();
   aside_.notify_all();
+  room_.notify_all();
   bool ended = false;
   {
     std::unique_lock guard(running_->mutex);
@@ -378,6 +398,7 @@ void LookAheadEngine::Stop() {
     counts_.workersAtWork = static_cast<int>(
         std::count_if(buffers_.begin() + 1, buffers_.end(),
                       [](const WorkerBuffers* buffers) { return buffers->worked.load(); }));
+    counts_.mostListedEntries = mostLiveEntries_;
     probe_->counts = counts_;
     probe_->wake = nullptr;
     probe_->settle = nullptr;
@@ -438,7 +459,16 @@ PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::
       state.store(State::Running);
       ++top->busy;
       byWorker = false;
-      Run({top, *index}, *buffers_[0]);
+      Run({top, *index}, *buffers_[0], true);
+    }
+  } else if (now == State::Running) {
+    // A wide listing under way waits for room no more: the scan waits for it.
+    BriefLockHold hold(lock_);
+    if (Node* listing = top->children[*index]; listing != nullptr && !listing->wanted) {
+      listing->wanted = true;
+      if (roomWaiters_.load() > 0) {
+        room_.notify_all();
+      }
     }
   }
   now = WaitWhileRunning(state);
@@ -490,8 +520,9 @@ void LookAheadEngine::Left(std::uint64_t directoryId) {
   // Handed to the workers in batches, and only when the lock is free,
   // unless many have gathered: the scan should not wait for the workers
   // here, nor spend its time closing what they opened. The batch counts
-  // against the budget, and once the scan ran short each goes at once.
-  if (leaving_.size() < leftBatch_) {
+  // against the budget, and once the scan ran short each goes at once, as
+  // does a wide directory, whose entries would hold the listings back.
+  if (leaving_.size() < leftBatch_ && leaving_.back()->listing.entries.size() < wideListing_) {
     return;
   }
   if (!lock_.try_lock()) {
@@ -586,7 +617,7 @@ LookAheadEngine::State LookAheadEngine::WaitWhileRunning(std::atomic<State>& sta
 }
 
 void LookAheadEngine::WakeWorkers() {
-  const std::size_t jobs = listings_.size() + answers_.size();
+  const std::size_t jobs = listings_.size() + (queuedAnswers_ + AnswersAtOnce - 1) / AnswersAtOnce;
   for (std::size_t i = 0; i < std::min<std::size_t>(jobs, idle_); ++i) {
     work_.notify_one();
   }
@@ -631,7 +662,7 @@ void LookAheadEngine::Work(WorkerBuffers& buffers, int rank) {
       closing.swap(closing_);
       // Workers held back by the bounds go on once there is room for a batch.
       if (idle_ > 0 && !listings_.empty() && live_.size() + RoomForBatch <= maxNodes_ &&
-          liveEntries_ + RoomForBatch * 64 <= MaxLiveEntries) {
+          liveEntries_ + RoomForBatch * 64 <= maxEntries_) {
         WakeWorkers();
       }
       hold.unlock();
@@ -666,7 +697,7 @@ std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs) {
   for (;;) {
     // Directories recycled but not closed yet still count.
     const bool listingAllowed = !listings_.empty() && live_.size() + closing_.size() < maxNodes_ &&
-                                liveEntries_ < MaxLiveEntries;
+                                liveEntries_ < maxEntries_;
     const bool answerAllowed = !answers_.empty() && question_ && openFiles_ < maxFiles_ &&
                                !Capped() && (probe_ == nullptr || !probe_->holdAnswers.load());
     if (listingAllowed && (!answerAllowed || ScanOrder()(*listings_.begin(), *answers_.begin()))) {
@@ -685,16 +716,23 @@ std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs) {
     }
     std::size_t count = 0;
     Node* node = answers_.begin()->node;
+    std::uint32_t index = answers_.begin()->index;
+    answers_.erase(answers_.begin());
+    node->answerCursor = Node::NoCursor;
     const std::size_t most = std::min(jobs.size(), maxFiles_ - openFiles_);
-    while (count < most && !answers_.empty() && answers_.begin()->node == node) {
-      const Job job = *answers_.begin();
-      answers_.erase(answers_.begin());
+    for (; count < most && index < node->states.size(); ++index) {
       // A file the scan has claimed is not read here.
       State queued = State::Queued;
-      if (node->states[job.index].compare_exchange_strong(queued, State::Running)) {
-        jobs[count++] = job;
+      if ((node->listing.entries[index].attributes & FA_DIREC) == 0 &&
+          node->states[index].compare_exchange_strong(queued, State::Running)) {
+        jobs[count++] = {node, index};
       }
     }
+    queuedAnswers_ -= std::min(queuedAnswers_, count);
+    node->queuedAnswers -= std::min(node->queuedAnswers, count);
+    // Candidates left out here for want of room in the queue are read by
+    // the scan, as any that no worker has started.
+    QueueAnswers(*node, index);
     if (count == 0) {
       continue;
     }
@@ -704,7 +742,7 @@ std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs) {
   }
 }
 
-void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers) {
+void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers, bool forScan) {
   Node* node = job.node;
   const PreparedListing::Entry& entry = node->listing.entries[job.index];
   Node* child = NewNode();
@@ -733,20 +771,34 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers) {
   // queued: it is not waiting for the lock. Until then the child stays
   // live, whatever retires it meanwhile.
   child->busy = 1;
+  child->wanted = forScan;
   node->children[job.index] = child;
   // Only where there are more workers than processors is it worth a look.
   const bool watch = allAllowed_ > processorsAllowed_;
   lock_.unlock();
   const long waitsBefore = watch ? ThreadWaits() : 0;
-  const bool listed = List(*child, node->fd.Get(), node->listing.CName(entry), buffers.raw);
-  const bool waited = watch && ThreadWaits() != waitsBefore;
+  const long roomWaitsBefore = roomWaits;
+  const std::function<bool()> grow = [this, child] { return GrowListing(*child); };
+  const bool listed = List(*child, node->fd.Get(), node->listing.CName(entry), buffers.raw, &grow);
+  const bool waited = watch && ThreadWaits() - waitsBefore > roomWaits - roomWaitsBefore;
   if (listed) {
     Finish(node->states[job.index], State::Ready);
   }
   lock_.lock();
   NoteWaits(waited);
+  // What was counted while it grew is counted once.
+  if (child->charged > 0) {
+    liveEntries_ -= child->charged;
+    growingEntries_ -= child->charged;
+    child->charged = 0;
+    std::erase(growing_, child);
+    if (roomWaiters_.load() > 0) {
+      room_.notify_all();
+    }
+  }
   if (listed) {
     liveEntries_ += child->listing.entries.size();
+    mostLiveEntries_ = std::max(mostLiveEntries_, liveEntries_);
     if (child->left) {
       // Retired with its parent meanwhile.
     } else if (node->left) {
@@ -825,8 +877,54 @@ void LookAheadEngine::Finish(std::atomic<State>& state, State outcome) {
   }
 }
 
-bool LookAheadEngine::List(Node& node, int parentFd, const char* name, DirectoryListing& raw) {
-  if (!node.List(parentFd, name, raw, mounts_)) {
+bool LookAheadEngine::GrowListing(Node& node) {
+  struct Count {
+    long before = ThreadWaits();
+    ~Count() { roomWaits += ThreadWaits() - before; }
+  } count;
+  BriefLockHold hold(lock_);
+  for (;;) {
+    // Not wanted once the scan has left the directory it is in, or has
+    // asked for everything back.
+    if (readNoMore_ || stopping_ || (node.parent != nullptr && node.parent->left)) {
+      return false;
+    }
+    // Past the bound the first of them in the scan's order may take the
+    // room the others under way hold, so that it is ready when the scan
+    // gets there; the others wait for it.
+    const std::size_t finished = liveEntries_ - growingEntries_;
+    if (node.wanted || liveEntries_ + Node::GrowthStep <= maxEntries_ ||
+        (finished + Node::GrowthStep <= maxEntries_ && FirstGrowing(node))) {
+      if (node.charged == 0) {
+        try {
+          growing_.push_back(&node);
+        } catch (const std::bad_alloc&) {
+          return false;
+        }
+      }
+      liveEntries_ += Node::GrowthStep;
+      growingEntries_ += Node::GrowthStep;
+      node.charged += Node::GrowthStep;
+      mostLiveEntries_ = std::max(mostLiveEntries_, liveEntries_);
+      return true;
+    }
+    roomWaiters_.fetch_add(1);
+    room_.wait(hold);
+    roomWaiters_.fetch_sub(1);
+  }
+}
+
+bool LookAheadEngine::FirstGrowing(const Node& node) const {
+  return std::none_of(growing_.begin(), growing_.end(), [&](const Node* other) {
+    return other != &node && !other->wanted &&
+           std::lexicographical_compare(other->key.begin(), other->key.end(), node.key.begin(),
+                                        node.key.end());
+  });
+}
+
+bool LookAheadEngine::List(Node& node, int parentFd, const char* name, DirectoryListing& raw,
+                           const std::function<bool()>* grow) {
+  if (!node.List(parentFd, name, raw, mounts_, grow)) {
     return false;
   }
   const PreparedListing& listing = node.listing;
@@ -852,28 +950,62 @@ void LookAheadEngine::Publish(Node& node) {
       }
       if ((node.listing.entries[i].attributes & FA_DIREC) != 0) {
         listings_.insert({&node, i});
+        queued = true;
       } else {
-        answers_.insert({&node, i});
+        ++node.queuedAnswers;
       }
-      queued = true;
     }
   } catch (const std::bad_alloc&) {
   }
+  queuedAnswers_ += node.queuedAnswers;
+  queued = QueueAnswers(node, 0) || queued;
   if (queued) {
     WakeWorkers();
   }
 }
 
+std::uint32_t LookAheadEngine::NextQueuedAnswer(Node& node, std::uint32_t from) {
+  for (std::uint32_t i = from; i < node.states.size(); ++i) {
+    if ((node.listing.entries[i].attributes & FA_DIREC) == 0 &&
+        node.states[i].load(std::memory_order_relaxed) == State::Queued) {
+      return i;
+    }
+  }
+  return Node::NoCursor;
+}
+
+bool LookAheadEngine::QueueAnswers(Node& node, std::uint32_t from) {
+  const std::uint32_t next = node.queuedAnswers > 0 ? NextQueuedAnswer(node, from) : Node::NoCursor;
+  if (next != Node::NoCursor) {
+    try {
+      answers_.insert({&node, next});
+      node.answerCursor = next;
+      return true;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  queuedAnswers_ -= std::min(queuedAnswers_, node.queuedAnswers);
+  node.queuedAnswers = 0;
+  return false;
+}
+
 void LookAheadEngine::Retire(Node* node) {
   node->left = true;
+  // A wide listing below it waiting for room is not wanted any more.
+  if (roomWaiters_.load() > 0) {
+    room_.notify_all();
+  }
+  if (node->answerCursor != Node::NoCursor) {
+    answers_.erase({node, node->answerCursor});
+    node->answerCursor = Node::NoCursor;
+  }
+  queuedAnswers_ -= std::min(queuedAnswers_, node->queuedAnswers);
+  node->queuedAnswers = 0;
   for (std::uint32_t i = 0; i < node->states.size(); ++i) {
     const State state = node->states[i].load();
-    if (state == State::Queued || state == State::Claimed) {
-      if ((node->listing.entries[i].attributes & FA_DIREC) != 0) {
-        listings_.erase({node, i});
-      } else {
-        answers_.erase({node, i});
-      }
+    if ((state == State::Queued || state == State::Claimed) &&
+        (node->listing.entries[i].attributes & FA_DIREC) != 0) {
+      listings_.erase({node, i});
     }
     if (Node* child = node->children[i];
         child != nullptr && !child->left && state == State::Ready) {
@@ -926,6 +1058,9 @@ void LookAheadEngine::Recycle(Node* node) {
     }
   }
   liveEntries_ -= node->listing.entries.size();
+  if (roomWaiters_.load() > 0) {
+    room_.notify_all();
+  }
   Node* last = live_.back();
   live_[node->liveIndex] = last;
   last->liveIndex = node->liveIndex;
@@ -960,10 +1095,13 @@ void LookAheadEngine::Settle() {
     BriefLockHold hold(lock_);
     // Workers the probe holds before a listing are its to look at.
     const std::size_t held = static_cast<std::size_t>(probe_->listingsHeld.load());
-    if (held > 0 && idle_ + asideIdle_ + held == static_cast<std::size_t>(workers_)) {
+    // A wide listing waiting for room counts as parked: it goes on once the
+    // scan leaves directories or waits for it.
+    const std::size_t resting = idle_ + asideIdle_ + static_cast<std::size_t>(roomWaiters_.load());
+    if (held > 0 && resting + held == static_cast<std::size_t>(workers_)) {
       break;
     }
-    const bool parked = idle_ + asideIdle_ == static_cast<std::size_t>(workers_);
+    const bool parked = resting == static_cast<std::size_t>(workers_);
     const bool waiting = !retiring_.empty() || Startable();
     if (parked && !waiting) {
       break;
@@ -999,8 +1137,7 @@ void LookAheadEngine::HoldListing() {
 }
 
 bool LookAheadEngine::Startable() {
-  const bool listingRoom =
-      live_.size() + closing_.size() < maxNodes_ && liveEntries_ < MaxLiveEntries;
+  const bool listingRoom = live_.size() + closing_.size() < maxNodes_ && liveEntries_ < maxEntries_;
   const bool answerRoom =
       question_ && openFiles_ < maxFiles_ && !Capped() && !probe_->holdAnswers.load();
   for (const std::set<Job, ScanOrder>* queue : {&listings_, &answers_}) {
@@ -1008,8 +1145,13 @@ bool LookAheadEngine::Startable() {
       continue;
     }
     for (const Job& job : *queue) {
-      if (IsLive(job.node) && !job.node->left && job.index < job.node->states.size() &&
-          job.node->states[job.index].load() == State::Queued) {
+      if (!IsLive(job.node) || job.node->left || job.index >= job.node->states.size()) {
+        continue;
+      }
+      // An answer job stands for every candidate of its directory from
+      // its place on.
+      if (queue == &listings_ ? job.node->states[job.index].load() == State::Queued
+                              : NextQueuedAnswer(*job.node, job.index) != Node::NoCursor) {
         return true;
       }
     }
@@ -1039,6 +1181,7 @@ bool LookAheadEngine::GiveBack() {
       BriefLockHold hold(lock_);
       maxNodes_ = 0;
       maxFiles_ = 0;
+      room_.notify_all();
       retiring_.clear();
       for (bool retired = true; retired;) {
         retired = false;

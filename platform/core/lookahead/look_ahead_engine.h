@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -143,9 +144,16 @@ class LookAheadEngine final : public ScanHelper {
   // running (lock held): one listing, or up to AnswersAtOnce files of one
   // directory.
   std::size_t Pick(std::array<Job, AnswersAtOnce>& jobs) REQUIRES(lock_);
-  // Lists the subdirectory of a job marked running; the lock is held on
-  // entry and on return, not meanwhile.
-  void Run(const Job& job, WorkerBuffers& buffers) REQUIRES(lock_);
+  // Lists the subdirectory of a job marked running, for the scan itself or
+  // ahead of it; the lock is held on entry and on return, not meanwhile.
+  void Run(const Job& job, WorkerBuffers& buffers, bool forScan = false) REQUIRES(lock_);
+  // Room for GrowthStep more entries in the wide listing under way of
+  // `node`: waits for it unless the scan waits for the listing; false when
+  // the listing is no longer wanted (the lock is not held).
+  bool GrowListing(Node& node);
+  // Whether no other wide listing under way that the scan does not wait for
+  // comes before `node` in the scan's order (lock held).
+  bool FirstGrowing(const Node& node) const REQUIRES(lock_);
   // Reads the files of jobs marked running, all of one directory; the lock
   // is held on entry and on return, not meanwhile.
   void Answer(std::span<const Job> jobs, WorkerBuffers& buffers) REQUIRES(lock_);
@@ -153,9 +161,17 @@ class LookAheadEngine final : public ScanHelper {
   void Finish(std::atomic<State>& state, State outcome);
   // Lists a directory into `node` (see LookAheadNode::List) and marks the
   // jobs it brings: its subdirectories, and its files that are candidates.
-  bool List(Node& node, int parentFd, const char* name, DirectoryListing& raw);
-  // Queues the jobs of a directory just listed.
+  bool List(Node& node, int parentFd, const char* name, DirectoryListing& raw,
+            const std::function<bool()>* grow = nullptr);
+  // Queues the jobs of a directory just listed: each subdirectory, and the
+  // directory once for its candidates, at the first of them.
   void Publish(Node& node) REQUIRES(lock_);
+  // The first candidate of `node` from `from` on still queued, or
+  // NoCursor.
+  static std::uint32_t NextQueuedAnswer(Node& node, std::uint32_t from);
+  // Puts the directory back in the queue of answers at its next candidate
+  // still queued, if any; false where the queue has no room.
+  bool QueueAnswers(Node& node, std::uint32_t from) REQUIRES(lock_);
   // The scan is done with a node: its queued jobs go, and so does every
   // subdirectory it never entered; the node itself once no job reads it.
   void Retire(Node* node) REQUIRES(lock_);
@@ -171,8 +187,9 @@ class LookAheadEngine final : public ScanHelper {
   BriefLock lock_;
   std::condition_variable_any work_;  // A job was queued or room freed.
   std::set<Job, ScanOrder> listings_ GUARDED_BY(lock_);
-  std::set<Job, ScanOrder> answers_ GUARDED_BY(lock_);
-  std::vector<Node*> live_ GUARDED_BY(lock_);  // Every node not recycled.
+  std::set<Job, ScanOrder> answers_ GUARDED_BY(lock_);  // One job a directory.
+  std::size_t queuedAnswers_ GUARDED_BY(lock_) = 0;     // Candidates in them.
+  std::vector<Node*> live_ GUARDED_BY(lock_);           // Every node not recycled.
   // The directories the scan is in, outermost first (GUI thread).
   std::vector<Node*> stack_;
   std::vector<Node*> leaving_;  // Left by the scan, not handed back yet (GUI thread).
@@ -180,10 +197,17 @@ class LookAheadEngine final : public ScanHelper {
   std::vector<Node*> retiring_ GUARDED_BY(lock_);
   // Descriptors of recycled nodes, to close outside the lock.
   std::vector<SharedFd> closing_ GUARDED_BY(lock_);
+  // Entries held in listings, those under way included, and their bound.
   std::size_t liveEntries_ GUARDED_BY(lock_) = 0;
-  std::size_t idle_ GUARDED_BY(lock_) = 0;       // Workers waiting for a job.
-  std::condition_variable_any aside_;            // More workers may take jobs.
-  std::size_t asideIdle_ GUARDED_BY(lock_) = 0;  // Workers waiting there.
+  std::size_t maxEntries_ GUARDED_BY(lock_) = 0;
+  std::size_t mostLiveEntries_ GUARDED_BY(lock_) = 0;
+  std::condition_variable_any room_;              // Entries were let go, or a listing is wanted.
+  std::atomic<int> roomWaiters_ = 0;              // Wide listings waiting there.
+  std::vector<Node*> growing_ GUARDED_BY(lock_);  // Wide listings under way,
+  std::size_t growingEntries_ GUARDED_BY(lock_) = 0;  // and their entries.
+  std::size_t idle_ GUARDED_BY(lock_) = 0;            // Workers waiting for a job.
+  std::condition_variable_any aside_;                 // More workers may take jobs.
+  std::size_t asideIdle_ GUARDED_BY(lock_) = 0;       // Workers waiting there.
   // Workers that may take jobs: those ranked below. One per processor, or
   // all while jobs wait; how many jobs in a row did not wait.
   int allowed_ GUARDED_BY(lock_) = 0;
@@ -202,8 +226,10 @@ class LookAheadEngine final : public ScanHelper {
   std::size_t maxFiles_ GUARDED_BY(lock_) = 0;
   std::size_t openFiles_ GUARDED_BY(lock_) = 0;
   LookAheadCounts counts_;  // GUI thread.
-  // Directories the scan leaves before it hands them back (GUI thread).
+  // Directories the scan leaves before it hands them back, unless they
+  // have this many entries (GUI thread).
   std::size_t leftBatch_ = 1;
+  std::size_t wideListing_ = 0;
   std::vector<WorkerBuffers*> buffers_;  // The GUI thread's, then one per worker.
   int workers_ = 0;
   // The workers still running, told to Stop as each lets go of the engine:

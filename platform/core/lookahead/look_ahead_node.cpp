@@ -25,9 +25,14 @@ constexpr std::size_t KeptEntries = 4096;
 }  // namespace
 
 bool LookAheadNode::List(int parentFd, const char* name, DirectoryListing& raw,
-                         VirtualMounts& mounts) {
+                         VirtualMounts& mounts, const std::function<bool()>* grow) {
   try {
-    return ListEntries(parentFd, name, raw, mounts);
+    if (ListEntries(parentFd, name, raw, mounts, grow)) {
+      return true;
+    }
+    listing.entries.clear();
+    listing.names.clear();
+    return false;
   } catch (const std::bad_alloc&) {
     // No memory for it: left to the scan, nothing of it held.
     listing.entries.clear();
@@ -39,7 +44,7 @@ bool LookAheadNode::List(int parentFd, const char* name, DirectoryListing& raw,
 }
 
 bool LookAheadNode::ListEntries(int parentFd, const char* name, DirectoryListing& raw,
-                                VirtualMounts& mounts) {
+                                VirtualMounts& mounts, const std::function<bool()>* grow) {
   UniqueFd opened(name != nullptr
                       ? openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                       : openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -72,8 +77,10 @@ bool LookAheadNode::ListEntries(int parentFd, const char* name, DirectoryListing
         listing.names.size() + entryName.size() + 1 > MaxListingNameBytes) {
       // Left to the scan; nothing of it counts as held. The descriptor is
       // closed when the node is recycled.
-      listing.entries.clear();
-      listing.names.clear();
+      return false;
+    }
+    if (grow != nullptr && listing.entries.size() % GrowthStep == 0 && !listing.entries.empty() &&
+        !(*grow)()) {
       return false;
     }
     listing.entries.push_back({static_cast<std::uint32_t>(listing.names.size()),
@@ -107,6 +114,10 @@ void LookAheadNode::Clear() {
   busy = 0;
   left = false;
   taken = false;
+  wanted = false;
+  answerCursor = NoCursor;
+  queuedAnswers = 0;
+  charged = 0;
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,8 +61,12 @@ struct LookAheadNode {
   // `parentFd` itself, every entry's state None. False when it cannot be
   // opened and searched, lies on a virtual file system or is too large: the
   // scan then does it itself.
-  // A worker that cannot get memory for it leaves it the same way.
-  bool List(int parentFd, const char* name, DirectoryListing& raw, VirtualMounts& mounts);
+  // A worker that cannot get memory for it leaves it the same way. A wide
+  // listing asks `grow`, when given, before each further GrowthStep
+  // entries, and ends (false) when it says no.
+  static constexpr std::size_t GrowthStep = 256;
+  bool List(int parentFd, const char* name, DirectoryListing& raw, VirtualMounts& mounts,
+            const std::function<bool()>* grow = nullptr);
   // Empties the node for its next use, its descriptor closed.
   void Clear();
 
@@ -80,10 +85,18 @@ struct LookAheadNode {
   int busy = 0;                          // Jobs reading its descriptor now.
   bool left = false;                     // The scan is done with it.
   bool taken = false;                    // Its listing went to a search.
-  std::size_t liveIndex = 0;             // In the engine's live list.
+  bool wanted = false;                   // The scan waits for its listing.
+  // Its one place in the queue of answers, at its first candidate still
+  // queued, and the candidates queued that no worker has taken yet.
+  static constexpr std::uint32_t NoCursor = static_cast<std::uint32_t>(-1);
+  std::uint32_t answerCursor = NoCursor;
+  std::size_t queuedAnswers = 0;
+  std::size_t charged = 0;    // Entries counted while it was listed.
+  std::size_t liveIndex = 0;  // In the engine's live list.
 
  private:
-  bool ListEntries(int parentFd, const char* name, DirectoryListing& raw, VirtualMounts& mounts);
+  bool ListEntries(int parentFd, const char* name, DirectoryListing& raw, VirtualMounts& mounts,
+                   const std::function<bool()>* grow);
 };
 
 }  // namespace platform

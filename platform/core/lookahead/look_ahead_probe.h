@@ -31,6 +31,8 @@ struct LookAheadCounts {
   std::size_t strayJobs = 0;
   // and settles that found every worker parked for good while a job waited.
   std::size_t parkedWithWork = 0;
+  // The most entries held at once in listings, those under way included.
+  std::size_t mostListedEntries = 0;
 };
 
 struct LookAheadProbe {
@@ -38,6 +40,8 @@ struct LookAheadProbe {
   int workers = 0;
   // The processors the workers are taken to run on, when above 0.
   int processors = 0;
+  // The entries the look-ahead's listings may hold at once, when above 0.
+  std::size_t listedEntries = 0;
   // While set the workers start no answer, only listings.
   std::atomic<bool> holdAnswers = false;
   // While set a worker that has taken a listing waits before it lists
