@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -292,6 +293,62 @@ TEST(LookAheadProgress, WideDirectoriesAreListedAheadWithinTheEntriesHeld) {
   // scan waits for; all of them at once would be 12,000.
   EXPECT_LE(counts.mostListedEntries,
             2 * Bound + Workers * platform::LookAheadNode::GrowthStep + Entries);
+}
+
+// A directory too large for one listing is listed ahead in parts, each
+// taken by the scan where the part before ends, with every candidate of
+// every part answered ahead; with few descriptors the scan finds the same.
+TEST(LookAheadProgress, ADirectoryTooLargeForOneListingIsListedAheadInParts) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  constexpr int Files = 1000;
+  constexpr std::size_t Part = 128;
+  std::size_t candidates = 0;
+  for (int f = 0; f < Files; ++f) {
+    const std::string name = "h/f" + std::to_string(f) + (f % 4 == 0 ? ".txt" : ".doc");
+    candidates += f % 4 == 0 ? 1 : 0;
+    session.tree.Write(name, f % 40 == 0 ? "x " + std::string(Needle) : std::string(300, '.'));
+    if (f % 100 == 50) {
+      session.tree.Write("h/d" + std::to_string(f) + "/in.txt", std::string(Needle));
+      ++candidates;
+    }
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  const std::size_t parts = (Files + 10 + Part - 1) / Part;
+
+  struct Row {
+    Mode mode;
+    rlim_t openFiles;  // 0: as it is.
+  };
+  for (const Row& row : {Row{Mode::Names, 0}, Row{Mode::Contents, 0}, Row{Mode::Contents, 64}}) {
+    SCOPED_TRACE(std::string(row.mode == Mode::Names ? "by name" : "by contents") +
+                 (row.openFiles > 0 ? ", few descriptors" : ""));
+    std::optional<ScopedFileLimit> limit;
+    if (row.openFiles > 0) {
+      limit.emplace(row.openFiles);
+    }
+    ScopedProbe probe;
+    probe.probe.workers = 4;
+    probe.probe.processors = 4;
+    probe.probe.partEntries = Part;
+    const std::string_view text = row.mode == Mode::Names ? "1" : Needle;
+    EXPECT_EQ(FindWith(session, 4, text, "D:\\h", row.mode),
+              Expected(session, "h", row.mode, text));
+    const platform::LookAheadCounts& counts = probe.probe.counts;
+    SCOPED_TRACE(Counts(counts) + ", parts left to the scan " +
+                 std::to_string(counts.partsLeftToTheScan));
+    if (row.openFiles > 0) {
+      continue;
+    }
+    EXPECT_EQ(counts.partsLeftToTheScan, 0u);
+    EXPECT_EQ(counts.listedByScan, 0u);
+    EXPECT_GE(counts.listingsTaken, parts);
+    EXPECT_EQ(counts.answersPrepared, row.mode == Mode::Contents ? candidates : 0u);
+    EXPECT_EQ(counts.answersLeftToTheScan, 0u);
+    EXPECT_EQ(counts.strayJobs, 0u);
+    EXPECT_EQ(counts.parkedWithWork, 0u);
+  }
 }
 
 // A tree wider than the directories the look-ahead may hold open: the

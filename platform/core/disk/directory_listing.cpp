@@ -28,6 +28,7 @@ void DirectoryListing::Reset(int fd) {
   failed_ = false;
   ended_ = false;
   position_ = 0;
+  previous_ = 0;
   length_ = 0;
 }
 
@@ -45,6 +46,7 @@ bool DirectoryListing::Next(Entry* entry) {
     position_ = 0;
     length_ = static_cast<std::size_t>(count);
   }
+  previous_ = position_;
   const char* record = buffer_.data() + position_;
   unsigned short recordLength;
   std::memcpy(&recordLength, record + offsetof(LinuxDirent64, length), sizeof recordLength);

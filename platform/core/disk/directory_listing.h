@@ -22,6 +22,9 @@ class DirectoryListing {
   void Reset(int fd);
   // The next entry, or false at the end of the listing or on a failure.
   bool Next(Entry* entry);
+  // Gives back the entry Next() has just delivered: the next call delivers
+  // it again.
+  void Unread() { position_ = previous_; }
   // Whether the listing ended on a failure rather than at its end.
   bool Failed() const { return failed_; }
 
@@ -30,6 +33,7 @@ class DirectoryListing {
   bool failed_ = false;
   bool ended_ = false;
   std::size_t position_ = 0;
+  std::size_t previous_ = 0;
   std::size_t length_ = 0;
   alignas(8) std::array<char, 32768> buffer_{};
 };

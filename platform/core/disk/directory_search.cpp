@@ -264,7 +264,7 @@ int FindNext(FindRecord& record) {
     }
   }
 
-  if (const PreparedListing* prepared = stream.prepared) {
+  while (const PreparedListing* prepared = stream.prepared) {
     while (stream.preparedNext < prepared->entries.size()) {
       const std::size_t index = stream.preparedNext++;
       const PreparedListing::Entry& entry = prepared->entries[index];
@@ -274,8 +274,26 @@ int FindNext(FindRecord& record) {
         return 0;
       }
     }
-    ReleaseStream(std::move(record.stream));
-    return ENOENT;
+    if (!prepared->rest) {
+      ReleaseStream(std::move(record.stream));
+      return ENOENT;
+    }
+    if (ScanHelper* helper = TheScanHelper(); helper != nullptr) {
+      if (const PreparedListing* next = helper->TakeNextPart(stream.directoryId)) {
+        stream.prepared = next;
+        stream.preparedNext = 0;
+        continue;
+      }
+    }
+    // The rest of a directory listed in parts is read here.
+    stream.listing = *prepared->rest;
+    stream.fd = prepared->restFd;
+    stream.prepared = nullptr;
+    struct stat status;
+    stream.excluded.clear();
+    if (fstat(stream.fd.Get(), &status) == 0) {
+      VirtualMounts::Instance().MountPointsIn(status.st_dev, status.st_ino, &stream.excluded);
+    }
   }
 
   DirectoryListing::Entry entry;

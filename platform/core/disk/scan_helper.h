@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/disk/directory_listing.h"
 #include "platform/core/posix/posix_io.h"
 
 namespace platform {
@@ -27,6 +29,11 @@ struct PreparedListing {
   };
   std::vector<Entry> entries;
   std::string names;
+  // A directory too large for one listing is listed in parts: then the
+  // rest of it is read from here, on this descriptor (shared with the
+  // helper), unless the helper hands over its next part.
+  std::unique_ptr<DirectoryListing> rest;
+  SharedFd restFd;
 
   std::string_view Name(const Entry& entry) const {
     return {names.data() + entry.nameOffset, entry.nameLength};
@@ -79,6 +86,10 @@ class ScanHelper {
   // Its listing of the directory with this identity, once: a second search
   // of it lists it itself. Valid until the directory is left.
   virtual const PreparedListing* TakeListing(std::uint64_t directoryId) = 0;
+  // The next part of the listing of the directory with this identity, taken
+  // once its part before has been delivered to its end; null when there is
+  // none: the listing ends there, or goes on from the part's `rest`.
+  virtual const PreparedListing* TakeNextPart(std::uint64_t directoryId) = 0;
   // The directory with this identity is left for its parent (or dropped).
   virtual void Left(std::uint64_t directoryId) = 0;
   // Whether the file the cursor stands on holds the text of the question

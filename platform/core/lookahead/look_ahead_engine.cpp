@@ -83,6 +83,27 @@ long ThreadWaits() {
 // they say nothing of the disk.
 thread_local long roomWaits = 0;
 
+// A job waited for the disk or the network when it made a wait of its own
+// and took at least this long: a wait for a lock of the kernel's or of the
+// allocator is far shorter than a read that goes to a disk or over a link.
+constexpr auto SlowJob = std::chrono::microseconds(500);
+
+// Where a job's waits are looked at: its waits and its time so far.
+struct JobWatch {
+  explicit JobWatch(bool watch)
+      : on(watch),
+        waits(watch ? ThreadWaits() : 0),
+        start(watch ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point()) {}
+  // Whether it waited, `excused` of its waits aside.
+  bool Waited(long excused = 0) const {
+    return on && ThreadWaits() - waits > excused &&
+           std::chrono::steady_clock::now() - start >= SlowJob;
+  }
+  bool on;
+  long waits;
+  std::chrono::steady_clock::time_point start;
+};
+
 // The descriptors open in the process now.
 std::size_t OpenDescriptors() {
   UniqueFd directory(open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -291,6 +312,9 @@ LookAheadEngine::LookAheadEngine(std::optional<ContentsQuestion> question, std::
   maxEntries_ =
       probe_ != nullptr && probe_->listedEntries > 0 ? probe_->listedEntries : MaxLiveEntries;
   wideListing_ = maxEntries_ / WideShare;
+  partEntries_ = probe_ != nullptr && probe_->partEntries > 0
+                     ? probe_->partEntries
+                     : std::numeric_limits<std::size_t>::max();
   // Files open at once take a quarter of the budget (each for a moment two:
   // it is looked at before it is opened for reading), directories the rest.
   maxFiles_ = std::max<std::size_t>(1, descriptors / 8);
@@ -515,8 +539,82 @@ void LookAheadEngine::Left(std::uint64_t directoryId) {
   if (stack_.empty() || stack_.back()->levelId != directoryId) {
     return;
   }
-  leaving_.push_back(stack_.back());
+  Node* node = stack_.back();
   stack_.pop_back();
+  HandBack(node);
+}
+
+const PreparedListing* LookAheadEngine::TakeNextPart(std::uint64_t directoryId) {
+  if (probe_ != nullptr) {
+    Settle();
+  }
+  if (stack_.empty() || stack_.back()->levelId != directoryId || !stack_.back()->taken) {
+    return nullptr;
+  }
+  Node* top = stack_.back();
+  if (!top->listing.rest) {
+    return nullptr;
+  }
+  // Read by the scan itself unless the workers' part is taken below.
+  ++counts_.partsLeftToTheScan;
+  const auto end = static_cast<std::uint32_t>(top->listing.entries.size());
+  std::atomic<State>& state = top->nextPartState;
+  State now = state.load(std::memory_order_acquire);
+  {
+    BriefLockHold hold(lock_);
+    if (state.load() == State::Queued) {
+      listings_.erase({top, end});
+      if (live_.size() + closing_.size() >= maxNodes_) {
+        // No room in the budget: the scan reads the rest itself.
+        state.store(State::Failed);
+        return nullptr;
+      }
+      // Not started yet: listed here and now rather than waited for.
+      state.store(State::Running);
+      ++top->busy;
+      ++counts_.listedByScan;
+      Run({top, end}, *buffers_[0], true);
+    } else if (now == State::Running && top->nextPart != nullptr) {
+      // A wide listing under way waits for room no more.
+      top->nextPart->wanted = true;
+      if (roomWaiters_.load() > 0) {
+        room_.notify_all();
+      }
+    }
+  }
+  now = WaitWhileRunning(state);
+  Node* part = top->nextPart;
+  if (now != State::Ready || part == nullptr) {
+    return nullptr;
+  }
+  // The part takes the place of the one before on the scan's stack; that
+  // one is done with, as a directory left.
+  {
+    BriefLockHold hold(lock_);
+    Detach(part);
+  }
+  part->levelId = top->levelId;
+  part->taken = true;
+  stack_.back() = part;
+  --counts_.partsLeftToTheScan;
+  ++counts_.listingsTaken;
+  HandBack(top);
+  return &part->listing;
+}
+
+void LookAheadEngine::Detach(Node* node) {
+  if (Node* parent = node->parent; parent != nullptr) {
+    if (parent->nextPart == node) {
+      parent->nextPart = nullptr;
+    } else if (node->index < parent->children.size() && parent->children[node->index] == node) {
+      parent->children[node->index] = nullptr;
+    }
+  }
+  node->parent = nullptr;
+}
+
+void LookAheadEngine::HandBack(Node* node) {
+  leaving_.push_back(node);
   // Handed to the workers in batches, and only when the lock is free,
   // unless many have gathered: the scan should not wait for the workers
   // here, nor spend its time closing what they opened. The batch counts
@@ -546,8 +644,8 @@ void LookAheadEngine::Left(std::uint64_t directoryId) {
   }
   // The workers are behind (a busy machine): what they hold is let go here,
   // so that it stays within the budget.
-  for (Node* node : retiring_) {
-    Retire(node);
+  for (Node* retired : retiring_) {
+    Retire(retired);
   }
   retiring_.clear();
   std::vector<SharedFd> closing;
@@ -680,7 +778,9 @@ void LookAheadEngine::Work(WorkerBuffers& buffers, int rank) {
     if (!buffers.worked.load(std::memory_order_relaxed)) {
       buffers.worked.store(true, std::memory_order_relaxed);
     }
-    if ((jobs[0].node->listing.entries[jobs[0].index].attributes & FA_DIREC) != 0) {
+    if (const Node* node = jobs[0].node;
+        jobs[0].index >= node->listing.entries.size() ||
+        (node->listing.entries[jobs[0].index].attributes & FA_DIREC) != 0) {
       if (probe_ != nullptr && probe_->holdListings.load()) {
         hold.unlock();
         HoldListing();
@@ -704,7 +804,7 @@ std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs) {
       const Job job = *listings_.begin();
       listings_.erase(listings_.begin());
       State queued = State::Queued;
-      if (!job.node->states[job.index].compare_exchange_strong(queued, State::Running)) {
+      if (!job.node->StateOf(job.index).compare_exchange_strong(queued, State::Running)) {
         continue;
       }
       ++job.node->busy;
@@ -744,7 +844,9 @@ std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs) {
 
 void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers, bool forScan) {
   Node* node = job.node;
-  const PreparedListing::Entry& entry = node->listing.entries[job.index];
+  // A subdirectory, or past the entries the next part of this directory.
+  const bool part = job.index >= node->listing.entries.size();
+  std::atomic<State>& state = node->StateOf(job.index);
   Node* child = NewNode();
   if (child != nullptr) {
     try {
@@ -757,7 +859,7 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers, bool forScan) 
   }
   if (child == nullptr) {
     // No memory for it: the scan lists the directory itself.
-    Finish(node->states[job.index], State::Failed);
+    Finish(state, State::Failed);
     --node->busy;
     if (node->left && node->busy == 0) {
       Recycle(node);
@@ -766,23 +868,28 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers, bool forScan) 
   }
   child->parent = node;
   child->index = job.index;
-  child->dosLength = ChildPathLength(node->dosLength, entry.nameLength);
+  child->dosLength =
+      part ? node->dosLength
+           : ChildPathLength(node->dosLength, node->listing.entries[job.index].nameLength);
   // The scan may take the child as soon as it is ready, before its jobs are
   // queued: it is not waiting for the lock. Until then the child stays
   // live, whatever retires it meanwhile.
   child->busy = 1;
   child->wanted = forScan;
-  node->children[job.index] = child;
+  (part ? node->nextPart : node->children[job.index]) = child;
   // Only where there are more workers than processors is it worth a look.
   const bool watch = allAllowed_ > processorsAllowed_;
   lock_.unlock();
-  const long waitsBefore = watch ? ThreadWaits() : 0;
+  const JobWatch watched(watch);
   const long roomWaitsBefore = roomWaits;
   const std::function<bool()> grow = [this, child] { return GrowListing(*child); };
-  const bool listed = List(*child, node->fd.Get(), node->listing.CName(entry), buffers.raw, &grow);
-  const bool waited = watch && ThreadWaits() - waitsBefore > roomWaits - roomWaitsBefore;
+  const bool listed =
+      part ? child->ListNextPart(*node, buffers.raw, partEntries_, &grow) && Mark(*child)
+           : List(*child, node->fd.Get(), node->listing.CName(node->listing.entries[job.index]),
+                  buffers.raw, &grow);
+  const bool waited = watched.Waited(roomWaits - roomWaitsBefore);
   if (listed) {
-    Finish(node->states[job.index], State::Ready);
+    Finish(state, State::Ready);
   }
   lock_.lock();
   NoteWaits(waited);
@@ -802,8 +909,7 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers, bool forScan) 
     if (child->left) {
       // Retired with its parent meanwhile.
     } else if (node->left) {
-      child->parent = nullptr;
-      node->children[job.index] = nullptr;
+      Detach(child);
       Retire(child);
     } else {
       Publish(*child);
@@ -813,7 +919,7 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers, bool forScan) 
     }
   } else {
     Recycle(child);
-    Finish(node->states[job.index], State::Failed);
+    Finish(state, State::Failed);
   }
   --node->busy;
   if (node->left && node->busy == 0) {
@@ -825,7 +931,7 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers) 
   Node* node = jobs.front().node;
   const bool watch = allAllowed_ > processorsAllowed_;
   lock_.unlock();
-  const long waitsBefore = watch ? ThreadWaits() : 0;
+  const JobWatch watched(watch);
   // Every file is opened before the first is read, so that on a cold cache
   // the disk has all their first reads at once rather than one at a time.
   std::array<UniqueFd, AnswersAtOnce> files;
@@ -857,7 +963,7 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers) 
     }
     Finish(node->states[job.index], outcome);
   }
-  const bool waited = watch && ThreadWaits() != waitsBefore;
+  const bool waited = watched.Waited();
   lock_.lock();
   NoteWaits(waited);
   openFiles_ -= jobs.size();
@@ -924,9 +1030,10 @@ bool LookAheadEngine::FirstGrowing(const Node& node) const {
 
 bool LookAheadEngine::List(Node& node, int parentFd, const char* name, DirectoryListing& raw,
                            const std::function<bool()>* grow) {
-  if (!node.List(parentFd, name, raw, mounts_, grow)) {
-    return false;
-  }
+  return node.List(parentFd, name, raw, mounts_, partEntries_, grow) && Mark(node);
+}
+
+bool LookAheadEngine::Mark(Node& node) {
   const PreparedListing& listing = node.listing;
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
     const PreparedListing::Entry& entry = listing.entries[i];
@@ -956,6 +1063,13 @@ void LookAheadEngine::Publish(Node& node) {
       }
     }
   } catch (const std::bad_alloc&) {
+  }
+  if (node.nextPartState.load(std::memory_order_relaxed) == State::Queued) {
+    try {
+      listings_.insert({&node, static_cast<std::uint32_t>(node.listing.entries.size())});
+      queued = true;
+    } catch (const std::bad_alloc&) {
+    }
   }
   queuedAnswers_ += node.queuedAnswers;
   queued = QueueAnswers(node, 0) || queued;
@@ -1009,10 +1123,17 @@ void LookAheadEngine::Retire(Node* node) {
     }
     if (Node* child = node->children[i];
         child != nullptr && !child->left && state == State::Ready) {
-      child->parent = nullptr;
-      node->children[i] = nullptr;
+      Detach(child);
       Retire(child);
     }
+  }
+  const State partState = node->nextPartState.load();
+  if (partState == State::Queued || partState == State::Claimed) {
+    listings_.erase({node, static_cast<std::uint32_t>(node->listing.entries.size())});
+  }
+  if (Node* part = node->nextPart; part != nullptr && !part->left && partState == State::Ready) {
+    Detach(part);
+    Retire(part);
   }
   if (node->busy == 0) {
     Recycle(node);
@@ -1049,13 +1170,14 @@ void LookAheadEngine::Recycle(Node* node) {
       // Closed here, under the lock, rather than not at all.
     }
   }
-  if (node->parent != nullptr && node->parent->children[node->index] == node) {
-    node->parent->children[node->index] = nullptr;
-  }
+  Detach(node);
   for (Node* child : node->children) {
     if (child != nullptr && child->parent == node) {
       child->parent = nullptr;
     }
+  }
+  if (node->nextPart != nullptr && node->nextPart->parent == node) {
+    node->nextPart->parent = nullptr;
   }
   liveEntries_ -= node->listing.entries.size();
   if (roomWaiters_.load() > 0) {
@@ -1145,12 +1267,12 @@ bool LookAheadEngine::Startable() {
       continue;
     }
     for (const Job& job : *queue) {
-      if (!IsLive(job.node) || job.node->left || job.index >= job.node->states.size()) {
+      if (!IsLive(job.node) || job.node->left || job.index > job.node->listing.entries.size()) {
         continue;
       }
       // An answer job stands for every candidate of its directory from
       // its place on.
-      if (queue == &listings_ ? job.node->states[job.index].load() == State::Queued
+      if (queue == &listings_ ? job.node->StateOf(job.index).load() == State::Queued
                               : NextQueuedAnswer(*job.node, job.index) != Node::NoCursor) {
         return true;
       }
@@ -1187,10 +1309,7 @@ bool LookAheadEngine::GiveBack() {
         retired = false;
         for (Node* node : live_) {
           if (!node->left && !OnStack(node)) {
-            if (node->parent != nullptr && node->parent->children[node->index] == node) {
-              node->parent->children[node->index] = nullptr;
-            }
-            node->parent = nullptr;
+            Detach(node);
             Retire(node);
             retired = true;
             released = true;

@@ -72,6 +72,7 @@ class LookAheadEngine final : public ScanHelper {
   // The scan's helper, GUI thread only.
   PreparedDirectory TakeDirectory(const ScanCursor& cursor, std::uint64_t childId) override;
   const PreparedListing* TakeListing(std::uint64_t directoryId) override;
+  const PreparedListing* TakeNextPart(std::uint64_t directoryId) override;
   void Left(std::uint64_t directoryId) override;
   PreparedAnswer TakeAnswer(const ScanCursor& cursor, std::string_view key) override;
   void NoteHit() override { knownHits_.fetch_add(1); }
@@ -163,6 +164,14 @@ class LookAheadEngine final : public ScanHelper {
   // jobs it brings: its subdirectories, and its files that are candidates.
   bool List(Node& node, int parentFd, const char* name, DirectoryListing& raw,
             const std::function<bool()>* grow = nullptr);
+  // Marks the jobs a listing just made brings: its subdirectories, and its
+  // files that are candidates.
+  bool Mark(Node& node);
+  // Unhooks a node from the node it was listed for (lock held).
+  void Detach(Node* node) REQUIRES(lock_);
+  // A directory, or the part of one, the scan is done with, handed to the
+  // workers to retire (GUI thread).
+  void HandBack(Node* node);
   // Queues the jobs of a directory just listed: each subdirectory, and the
   // directory once for its candidates, at the first of them.
   void Publish(Node& node) REQUIRES(lock_);
@@ -230,6 +239,8 @@ class LookAheadEngine final : public ScanHelper {
   // have this many entries (GUI thread).
   std::size_t leftBatch_ = 1;
   std::size_t wideListing_ = 0;
+  // Entries of one part of a directory's listing at the most.
+  std::size_t partEntries_ = 0;
   std::vector<WorkerBuffers*> buffers_;  // The GUI thread's, then one per worker.
   int workers_ = 0;
   // The workers still running, told to Stop as each lets go of the engine:

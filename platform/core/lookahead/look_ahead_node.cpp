@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -16,7 +18,7 @@ namespace platform {
 
 namespace {
 
-// A listing that would hold more than this is left to the scan itself.
+// One part of a listing holds at most this many entries.
 constexpr std::size_t MaxListingEntries = 1 << 15;
 constexpr std::size_t MaxListingNameBytes = 1 << 21;
 // Entries a recycled node keeps room for.
@@ -25,26 +27,49 @@ constexpr std::size_t KeptEntries = 4096;
 }  // namespace
 
 bool LookAheadNode::List(int parentFd, const char* name, DirectoryListing& raw,
-                         VirtualMounts& mounts, const std::function<bool()>* grow) {
+                         VirtualMounts& mounts, std::size_t partEntries,
+                         const std::function<bool()>* grow) {
   try {
-    if (ListEntries(parentFd, name, raw, mounts, grow)) {
+    if (ListEntries(parentFd, name, raw, mounts, partEntries, grow)) {
       return true;
     }
-    listing.entries.clear();
-    listing.names.clear();
-    return false;
   } catch (const std::bad_alloc&) {
     // No memory for it: left to the scan, nothing of it held.
-    listing.entries.clear();
-    listing.names.clear();
-    states.Assign(0);
-    children.clear();
-    return false;
   }
+  Forget();
+  return false;
+}
+
+bool LookAheadNode::ListNextPart(const LookAheadNode& before, DirectoryListing& raw,
+                                 std::size_t partEntries, const std::function<bool()>* grow) {
+  try {
+    // The same directory, read on from where the part before ended.
+    fd = before.fd;
+    device = before.device;
+    inode = before.inode;
+    excluded = before.excluded;
+    raw = *before.listing.rest;
+    if (ReadEntries(raw, partEntries, grow)) {
+      return true;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  Forget();
+  return false;
+}
+
+void LookAheadNode::Forget() {
+  listing.entries.clear();
+  listing.names.clear();
+  listing.rest.reset();
+  listing.restFd.Reset();
+  states.Assign(0);
+  children.clear();
 }
 
 bool LookAheadNode::ListEntries(int parentFd, const char* name, DirectoryListing& raw,
-                                VirtualMounts& mounts, const std::function<bool()>* grow) {
+                                VirtualMounts& mounts, std::size_t partEntries,
+                                const std::function<bool()>* grow) {
   UniqueFd opened(name != nullptr
                       ? openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                       : openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -63,6 +88,12 @@ bool LookAheadNode::ListEntries(int parentFd, const char* name, DirectoryListing
   inode = status.st_ino;
   mounts.MountPointsIn(status.st_dev, status.st_ino, &excluded);
   raw.Reset(listedFd);
+  return ReadEntries(raw, partEntries, grow);
+}
+
+bool LookAheadNode::ReadEntries(DirectoryListing& raw, std::size_t partEntries,
+                                const std::function<bool()>* grow) {
+  const int listedFd = fd.Get();
   DirectoryListing::Entry rawEntry;
   while (raw.Next(&rawEntry)) {
     const std::string_view entryName = rawEntry.name;
@@ -73,11 +104,13 @@ bool LookAheadNode::ListEntries(int parentFd, const char* name, DirectoryListing
     if (!EntryAttributes(listedFd, entryName, rawEntry.type, excluded, &attributes)) {
       continue;
     }
-    if (listing.entries.size() >= MaxListingEntries ||
+    if (listing.entries.size() >= std::min(partEntries, MaxListingEntries) ||
         listing.names.size() + entryName.size() + 1 > MaxListingNameBytes) {
-      // Left to the scan; nothing of it counts as held. The descriptor is
-      // closed when the node is recycled.
-      return false;
+      // The rest is another part, from this entry on.
+      raw.Unread();
+      listing.rest = std::make_unique<DirectoryListing>(raw);
+      listing.restFd = fd;
+      break;
     }
     if (grow != nullptr && listing.entries.size() % GrowthStep == 0 && !listing.entries.empty() &&
         !(*grow)()) {
@@ -90,6 +123,7 @@ bool LookAheadNode::ListEntries(int parentFd, const char* name, DirectoryListing
   }
   states.Assign(listing.entries.size());
   children.assign(listing.entries.size(), nullptr);
+  nextPartState.store(listing.rest ? State::Queued : State::None, std::memory_order_relaxed);
   return true;
 }
 
@@ -99,6 +133,10 @@ void LookAheadNode::Clear() {
   fd.Reset();
   listing.entries.clear();
   listing.names.clear();
+  listing.rest.reset();
+  listing.restFd.Reset();
+  nextPart = nullptr;
+  nextPartState.store(State::None, std::memory_order_relaxed);
   states.Assign(0);
   children.clear();
   // A node kept for the next directory keeps the room of an ordinary one

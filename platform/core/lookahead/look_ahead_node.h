@@ -59,14 +59,24 @@ struct LookAheadNode {
   // Lists a directory as FindFirst/FindNext would deliver it: `name` below
   // the directory `parentFd` (never through a link), or the directory
   // `parentFd` itself, every entry's state None. False when it cannot be
-  // opened and searched, lies on a virtual file system or is too large: the
-  // scan then does it itself.
+  // opened and searched or lies on a virtual file system: the scan then
+  // does it itself. A directory of more than `partEntries` entries is
+  // listed in parts: the listing keeps where the rest begins, and its next
+  // part is listed by ListNextPart.
   // A worker that cannot get memory for it leaves it the same way. A wide
   // listing asks `grow`, when given, before each further GrowthStep
   // entries, and ends (false) when it says no.
   static constexpr std::size_t GrowthStep = 256;
   bool List(int parentFd, const char* name, DirectoryListing& raw, VirtualMounts& mounts,
-            const std::function<bool()>* grow = nullptr);
+            std::size_t partEntries, const std::function<bool()>* grow = nullptr);
+  // Lists the part after that of `before`, of the same directory.
+  bool ListNextPart(const LookAheadNode& before, DirectoryListing& raw, std::size_t partEntries,
+                    const std::function<bool()>* grow);
+  // The state of an entry's job, or past the entries, of the job that lists
+  // the next part.
+  std::atomic<State>& StateOf(std::uint32_t entry) {
+    return entry < listing.entries.size() ? states[entry] : nextPartState;
+  }
   // Empties the node for its next use, its descriptor closed.
   void Clear();
 
@@ -86,6 +96,9 @@ struct LookAheadNode {
   bool left = false;                     // The scan is done with it.
   bool taken = false;                    // Its listing went to a search.
   bool wanted = false;                   // The scan waits for its listing.
+  // The next part of a directory listed in parts, and its job's state.
+  LookAheadNode* nextPart = nullptr;
+  std::atomic<State> nextPartState = State::None;
   // Its one place in the queue of answers, at its first candidate still
   // queued, and the candidates queued that no worker has taken yet.
   static constexpr std::uint32_t NoCursor = static_cast<std::uint32_t>(-1);
@@ -96,7 +109,12 @@ struct LookAheadNode {
 
  private:
   bool ListEntries(int parentFd, const char* name, DirectoryListing& raw, VirtualMounts& mounts,
+                   std::size_t partEntries, const std::function<bool()>* grow);
+  // Reads the entries of the open directory from `raw` on.
+  bool ReadEntries(DirectoryListing& raw, std::size_t partEntries,
                    const std::function<bool()>* grow);
+  // Frees what a listing that failed holds.
+  void Forget();
 };
 
 }  // namespace platform

@@ -33,6 +33,8 @@ struct LookAheadCounts {
   std::size_t parkedWithWork = 0;
   // The most entries held at once in listings, those under way included.
   std::size_t mostListedEntries = 0;
+  // Parts of directories listed in parts that the scan read itself.
+  std::size_t partsLeftToTheScan = 0;
 };
 
 struct LookAheadProbe {
@@ -40,8 +42,10 @@ struct LookAheadProbe {
   int workers = 0;
   // The processors the workers are taken to run on, when above 0.
   int processors = 0;
-  // The entries the look-ahead's listings may hold at once, when above 0.
+  // The entries the look-ahead's listings may hold at once, and the entries
+  // of one part of a directory listed in parts, when above 0.
   std::size_t listedEntries = 0;
+  std::size_t partEntries = 0;
   // While set the workers start no answer, only listings.
   std::atomic<bool> holdAnswers = false;
   // While set a worker that has taken a listing waits before it lists

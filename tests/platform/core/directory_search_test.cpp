@@ -15,11 +15,15 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/core/disk/directory_listing.h"
 #include "platform/core/disk/drives.h"
+#include "platform/core/disk/scan_helper.h"
 #include "platform/core/disk/virtual_mounts.h"
 #include "tests/platform/drive_fixture.h"
 
@@ -416,3 +420,72 @@ TEST_F(DirectorySearchTest, UnreadableDirectoryIsListedButNotEntered) {
 }
 
 }  // namespace
+
+namespace {
+
+// A helper that hands the scan the first entries of the current directory as
+// a listing cut short, with where the rest begins, and no further part: the
+// scan must read the rest itself.
+class FirstPartOnly final : public platform::ScanHelper {
+ public:
+  FirstPartOnly(const std::string& directory, std::size_t entries)
+      : fd_(platform::UniqueFd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
+    platform::DirectoryListing raw(fd_.Get());
+    platform::DirectoryListing::Entry entry;
+    while (listing_.entries.size() < entries && raw.Next(&entry)) {
+      if (entry.name == "." || entry.name == "..") {
+        continue;
+      }
+      listing_.entries.push_back({static_cast<std::uint32_t>(listing_.names.size()),
+                                  static_cast<std::uint32_t>(entry.name.size()),
+                                  entry.type == DT_DIR ? FA_DIREC : platform::FA_ARCH});
+      listing_.names.append(entry.name);
+      listing_.names.push_back('\0');
+    }
+    listing_.rest = std::make_unique<platform::DirectoryListing>(raw);
+    listing_.restFd = fd_;
+  }
+
+  platform::PreparedDirectory TakeDirectory(const platform::ScanCursor&, std::uint64_t) override {
+    return {};
+  }
+  const platform::PreparedListing* TakeListing(std::uint64_t) override {
+    return std::exchange(taken_, true) ? nullptr : &listing_;
+  }
+  const platform::PreparedListing* TakeNextPart(std::uint64_t) override {
+    ++nextPartsAsked;
+    return nullptr;
+  }
+  void Left(std::uint64_t) override {}
+  platform::PreparedAnswer TakeAnswer(const platform::ScanCursor&, std::string_view) override {
+    return platform::PreparedAnswer::Unknown;
+  }
+  void NoteHit() override {}
+  bool GiveBack() override { return false; }
+
+  int nextPartsAsked = 0;
+
+ private:
+  platform::SharedFd fd_;
+  platform::PreparedListing listing_;
+  bool taken_ = false;
+};
+
+}  // namespace
+
+// A listing handed over in part goes on where the part ends: the scan reads
+// the rest of the directory itself, each entry once, in the host's order.
+TEST_F(DirectorySearchTest, AListingHandedOverInPartGoesOnWhereThePartEnds) {
+  for (int i = 0; i < 300; ++i) {
+    tree.Write("c/many/f" + std::to_string(i), "");
+  }
+  ASSERT_TRUE(platform::ChangeDirectory("C:\\many"));
+  const std::vector<std::string> order = ExpectedOrder(cRoot + "/many", {}, true);
+  FirstPartOnly helper(cRoot + "/many", 100);
+  platform::SetScanHelper(&helper);
+  const std::vector<std::string> found = Names(Search("*.*", AllEntries));
+  platform::SetScanHelper(nullptr);
+  EXPECT_EQ(helper.nextPartsAsked, 1);
+  EXPECT_EQ(found, order);
+  ASSERT_TRUE(platform::ChangeDirectory(".."));
+}

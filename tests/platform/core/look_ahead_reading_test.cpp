@@ -119,7 +119,7 @@ TEST_F(LookAheadReadingTest, AWorkerListsNoDirectoryOfAVirtualFileSystem) {
     }
     platform::LookAheadNode node;
     platform::DirectoryListing raw;
-    EXPECT_EQ(node.List(AT_FDCWD, row.directory.c_str(), raw, mounts), row.listed);
+    EXPECT_EQ(node.List(AT_FDCWD, row.directory.c_str(), raw, mounts, 1 << 15), row.listed);
     EXPECT_EQ(node.listing.entries.empty(), !row.listed);
   }
 }
