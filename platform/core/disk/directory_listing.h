@@ -35,7 +35,9 @@ class DirectoryListing {
   std::size_t position_ = 0;
   std::size_t previous_ = 0;
   std::size_t length_ = 0;
-  alignas(8) std::array<char, 32768> buffer_{};
+  // Filled by the kernel before it is read; not cleared, so that a listing
+  // made and never used costs no memory.
+  alignas(8) std::array<char, 32768> buffer_;
 };
 
 }  // namespace platform

@@ -234,7 +234,8 @@ std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
     engine->buffers_.reserve(static_cast<std::size_t>(threads) + 1);
     while (engine->buffers_.size() < static_cast<std::size_t>(threads) + 1) {
       if (storage.buffers.empty()) {
-        storage.buffers.push_back(std::make_unique<WorkerBuffers>());
+        // Not cleared: a worker that never takes a job never touches them.
+        storage.buffers.push_back(std::unique_ptr<WorkerBuffers>(new WorkerBuffers));
       }
       engine->buffers_.push_back(storage.buffers.back().release());
       storage.buffers.pop_back();
