@@ -23,6 +23,19 @@ struct LinuxDirent64 {
 
 }  // namespace
 
+DirectoryListing& DirectoryListing::operator=(const DirectoryListing& other) {
+  if (this != &other) {
+    fd_ = other.fd_;
+    failed_ = other.failed_;
+    ended_ = other.ended_;
+    position_ = other.position_;
+    previous_ = other.previous_;
+    length_ = other.length_;
+    std::memcpy(buffer_.data(), other.buffer_.data(), length_);
+  }
+  return *this;
+}
+
 void DirectoryListing::Reset(int fd) {
   fd_ = fd;
   failed_ = false;

@@ -18,6 +18,10 @@ class DirectoryListing {
 
   // Reads the descriptor from its current position; the descriptor is not owned.
   explicit DirectoryListing(int fd = -1) : fd_(fd) {}
+  // A copy goes on from where this one is, on the same descriptor; only the
+  // part of the buffer read from the kernel is copied.
+  DirectoryListing(const DirectoryListing& other) { *this = other; }
+  DirectoryListing& operator=(const DirectoryListing& other);
   // Starts over on another descriptor (or the same one, rewound by the caller).
   void Reset(int fd);
   // The next entry, or false at the end of the listing or on a failure.
