@@ -29,8 +29,10 @@
 #           ripgrep; skipped when the chosen tree is that one;
 #   share   a tree (BENCH_SHARE_TREE, default medium) over sshfs from an sshd
 #           of the benchmark's own on 127.0.0.1, through a relay that delays
-#           each direction by 1 ms: name against fd, contents against ripgrep,
-#           all cores (only as root, with sshd, sshfs and FUSE);
+#           each direction by 1 ms: first how many look-ups a second the
+#           share answers with 1, 10 and 64 threads asking (bench/lookup_rate),
+#           then name against fd, contents against ripgrep, all cores (only
+#           as root, with sshd, sshfs and FUSE);
 #   busy    every core kept busy by a spinning process: Seekpad with its
 #           default threads and with SEEKPAD_THREADS=64, each as a ratio
 #           "this/one thread" over SEEKPAD_THREADS=1.
@@ -84,7 +86,7 @@ for p in "${tools_wanted[@]}"; do
 done
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSEEKPAD_TESTS=OFF -DSEEKPAD_BENCH=ON >/dev/null
-cmake --build build-bench --target seekpad_bench make_tree delay_relay >/dev/null
+cmake --build build-bench --target seekpad_bench make_tree delay_relay lookup_rate >/dev/null
 base_bench=
 if [ -n "$baseline" ]; then
   # The other revision's sources, unpacked beside the trees (kept while the
@@ -517,6 +519,11 @@ if wanted share; then
       "seekpad, SEEKPAD_THREADS=$share_threads|env SEEKPAD_THREADS=$share_threads|./build-bench/seekpad_bench")
     heat="cache hot on the server's side"
     note=", $(grouped "$share_files") files over sshfs, 1 ms each way"
+    # What the share answers at all, before any tool has looked a name up
+    # there: whatever asks more at once than it serves only waits longer.
+    share_rates=$(./build-bench/lookup_rate "$share_tree" "$share_mount" 1 10 64 2>>"$work/stderr.log" |
+      awk '{printf "%s%s at %s", (NR > 1 ? ", " : ""), $4, $2} END {if (NR == 0) print "not measured"}')
+    results+=("" "The share itself$note: look-ups per second by threads asking at once, each waiting for its answer: $share_rates")
     share_tools=()
     have fdfind && share_tools+=("$fd_name")
     run_case "Name search '$name_needle'" name "$name_needle" name "${share_tools[@]}"
