@@ -29,8 +29,11 @@
 #           ripgrep; skipped when the chosen tree is that one;
 #   share   a tree (BENCH_SHARE_TREE, default medium) over sshfs from an sshd
 #           of the benchmark's own on 127.0.0.1, through a relay that delays
-#           each direction by 1 ms: name against fd, contents against ripgrep,
-#           all cores (only as root, with sshd, sshfs and FUSE);
+#           each direction by 1 ms: first how many look-ups a second the
+#           share answers with 1, 10 and 64 threads asking (bench/lookup_rate),
+#           then name against fd, contents against ripgrep, all cores, and
+#           contents again as the first search after mounting, each timed
+#           command on a new mount (only as root, with sshd, sshfs and FUSE);
 #   busy    every core kept busy by a spinning process: Seekpad with its
 #           default threads and with SEEKPAD_THREADS=64, each as a ratio
 #           "this/one thread" over SEEKPAD_THREADS=1.
@@ -84,7 +87,7 @@ for p in "${tools_wanted[@]}"; do
 done
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSEEKPAD_TESTS=OFF -DSEEKPAD_BENCH=ON >/dev/null
-cmake --build build-bench --target seekpad_bench make_tree delay_relay >/dev/null
+cmake --build build-bench --target seekpad_bench make_tree delay_relay lookup_rate >/dev/null
 base_bench=
 if [ -n "$baseline" ]; then
   # The other revision's sources, unpacked beside the trees (kept while the
@@ -395,6 +398,71 @@ if wanted medium; then
 fi
 
 said() { tail -n1 "$1" 2>/dev/null | grep . || echo "no message"; }  # log -> its last line
+share_source=''
+mount_share() {  # -> the share's tree mounted at $share_mount
+  sshfs -F "$work/ssh/ssh_config" "$share_source" "$share_mount" -o ro,dir_cache=no \
+    {relay_hold}>&- 2>>"$work/ssh/sshfs.log"
+}
+remount_share() {  # -> a mount of the share's tree that nothing has looked at yet
+  fusermount3 -u "$share_mount" 2>>"$work/ssh/sshfs.log" && mount_share
+}
+
+# The first contents search after mounting: each timed command on a mount
+# of its own, made just before it, and Seekpad in a process of its own (a
+# running one keeps its drive's root open, and with it the old mount). One
+# name seen for the first time in a directory waits there for any other
+# seen for the first time, so this tells how the workers share directories
+# out, which later searches, on names seen before, no longer show.
+fresh_mount_case() {  # needle
+  local needle=$1 r k i secs t0 t1
+  local -a labels=("seekpad, $threads threads" "seekpad, SEEKPAD_THREADS=$share_threads"
+    "$(rg_all "$needle" | sed 's|"$root"|ROOT|')")
+  local -a times=()
+  for ((r = 0; r < runs; r++)); do
+    for ((k = 0; k < 3; k++)); do
+      i=$(((r + k) % 3))
+      if ! remount_share; then
+        results+=("" "Contents search '$needle', first search after mounting: stopped, the share could not be mounted again: $(said "$work/ssh/sshfs.log")")
+        return
+      fi
+      case $i in
+        0 | 1)
+          [ "$i" -eq 1 ] && bench_prefix="env SEEKPAD_THREADS=$share_threads"
+          seekpad "$root" contents "$needle" 1 >"$work/fresh-$i"
+          bench_prefix=
+          secs=$(awk '/^time /{print $2}' "$work/fresh-$i")
+          sed -n 's/^path //p' "$work/fresh-$i" | relative >"$work/fresh-found-$i"
+          ;;
+        2)
+          t0=$(now)
+          eval "$(rg_all "$needle")" 2>/dev/null | relative >"$work/fresh-found-$i" || true
+          t1=$(now)
+          secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN {print (b - a) / 1e9}')
+          ;;
+      esac
+      if [ -z "$secs" ]; then
+        echo "bench: the benchmark driver failed:" >&2
+        cat "$work/stderr.log" >&2
+        exit 1
+      fi
+      times[i]+="$secs "
+    done
+  done
+  local base
+  base=$(printf '%s\n' ${times[0]} | median)
+  results+=("" "Contents search '$needle', first search after mounting$note: Seekpad found $(wc -l <"$work/fresh-found-0") files")
+  results+=("$(printf '  %-56s %7.3f s' "${labels[0]}" "$base")")
+  for ((i = 1; i < 3; i++)); do
+    local median_i head
+    median_i=$(printf '%s\n' ${times[i]} | median)
+    head=$(printf '  %-56s %7.3f s' "${labels[i]}" "$median_i")
+    if cmp -s "$work/fresh-found-$i" "$work/fresh-found-0"; then
+      results+=("$head   Seekpad/this $(awk -v a="$base" -v b="$median_i" 'BEGIN {printf "%.2f", a / b}')x")
+    else
+      results+=("$head   found other files than ${labels[0]}: no ratio")
+    fi
+  done
+}
 start_share() {  # local-tree -> the tree mounted at $share_mount, or 1 and the reason in $share_skip
   local tree=$1 dir=$work/ssh tool port=
   share_skip=
@@ -497,9 +565,9 @@ EOF
   # Read-only, and sshfs's own directory cache off, so that every run lists
   # over the link; the mount is named as the tree, for its list of hits.
   share_mount=$work/share/${tree##*/}
+  share_source=seekpad-share:$tree
   mkdir -p "$share_mount"
-  if ! sshfs -F "$dir/ssh_config" "seekpad-share:$tree" "$share_mount" -o ro,dir_cache=no \
-    {relay_hold}>&- 2>>"$dir/sshfs.log"; then
+  if ! mount_share; then
     share_skip="sshfs could not mount: $(said "$dir/sshfs.log")"
     return 1
   fi
@@ -517,12 +585,18 @@ if wanted share; then
       "seekpad, SEEKPAD_THREADS=$share_threads|env SEEKPAD_THREADS=$share_threads|./build-bench/seekpad_bench")
     heat="cache hot on the server's side"
     note=", $(grouped "$share_files") files over sshfs, 1 ms each way"
+    # What the share answers at all, before any tool has looked a name up
+    # there: whatever asks more at once than it serves only waits longer.
+    share_rates=$(./build-bench/lookup_rate "$share_tree" "$share_mount" 1 10 64 2>>"$work/stderr.log" |
+      awk '{printf "%s%s at %s", (NR > 1 ? ", " : ""), $4, $2} END {if (NR == 0) print "not measured"}')
+    results+=("" "The share itself$note: look-ups per second by threads asking at once, each waiting for its answer: $share_rates")
     share_tools=()
     have fdfind && share_tools+=("$fd_name")
     run_case "Name search '$name_needle'" name "$name_needle" name "${share_tools[@]}"
     share_tools=()
     have rg && share_tools+=("$(rg_all "$miss_needle")")
     run_case "Contents search '$miss_needle'" contents "$miss_needle" none "${share_tools[@]}"
+    have rg && fresh_mount_case "$miss_needle"
     heat='' note='' warm_root=''
     root=$main_root
   else

@@ -4,6 +4,7 @@
 // "0 Files Found" box has been shown and answered.
 //
 //   seekpad_bench --mode name|contents --text TEXT --dir DIR --tick EXT --runs N [--wait]
+//                 [--counts]
 //   seekpad_bench --threads     (prints the number of workers a Find would use)
 //
 // Prints "time SECONDS" for every run, then "path HOSTPATH" for each file the
@@ -11,6 +12,9 @@
 // With --wait, each run waits for a line on standard input and its time is
 // printed at once, so that a script can time other tools between the runs
 // (the end of the input ends the runs).
+// With --counts, each run also writes to standard error what the scan took
+// from the look-ahead's workers and what it had to do itself, to see where a
+// search slower than expected did its own listing and reading.
 
 #include <sys/resource.h>
 
@@ -38,7 +42,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: seekpad_bench --mode name|contents --text TEXT --dir DIR --tick EXT "
-               "--runs N [--wait]\n");
+               "--runs N [--wait] [--counts]\n");
   return 2;
 }
 
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
   std::string mode, text, dir, tick;
   int runs = 1;
   bool wait = false;
+  bool counts = false;
   for (int i = 1; i < argc; i += 2) {
     std::string_view option = argv[i];
     if (option == "--threads") {
@@ -56,6 +61,11 @@ int main(int argc, char** argv) {
     }
     if (option == "--wait") {
       wait = true;
+      --i;
+      continue;
+    }
+    if (option == "--counts") {
+      counts = true;
       --i;
       continue;
     }
@@ -124,6 +134,14 @@ int main(int argc, char** argv) {
     driver::ProcessEvents();
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("time %.6f\n", seconds);
+    if (counts) {
+      const platform::LookAheadCounts taken = platform::LatestLookAheadCounts();
+      std::fprintf(stderr,
+                   "counts workers %d directories_prepared %zu listed_by_scan %zu "
+                   "answers_prepared %zu answers_left_to_the_scan %zu\n",
+                   taken.workers, taken.directoriesPrepared, taken.listedByScan,
+                   taken.answersPrepared, taken.answersLeftToTheScan);
+    }
     if (wait) {
       std::fflush(stdout);
     }
