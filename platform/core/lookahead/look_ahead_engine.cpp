@@ -46,7 +46,7 @@ constexpr int SpinsBeforeSleep = 200;
 // and for the program; the look-ahead has half of what is free beyond them.
 constexpr std::size_t ScanReserve = 24;
 // Below this budget the look-ahead would only take turns with the scan.
-constexpr std::size_t LeastBudget = 8;
+constexpr std::size_t LeastBudget = 16;
 // The C library's heaps for the whole process at the most: by default each
 // worker gets one of its own, which keeps the room its wide listings took,
 // so memory grows with the thread count.
@@ -316,9 +316,11 @@ LookAheadEngine::LookAheadEngine(std::optional<ContentsQuestion> question, std::
   partEntries_ = probe_ != nullptr && probe_->partEntries > 0
                      ? probe_->partEntries
                      : std::numeric_limits<std::size_t>::max();
-  // Files open at once take a quarter of the budget (each for a moment two:
-  // it is looked at before it is opened for reading), directories the rest.
-  maxFiles_ = std::max<std::size_t>(1, descriptors / 8);
+  // Files open at once take half the budget, as each is open twice for a
+  // moment (looked at before it is opened for reading): the answers want
+  // as many at once as there are workers, more than the directories ahead.
+  // Directories take the rest, and all of it where no file is read.
+  maxFiles_ = question_ ? std::max<std::size_t>(1, descriptors / 4) : 0;
   maxNodes_ = std::min(MaxLiveNodes, descriptors - 2 * maxFiles_);
   // Left directories are handed back in batches; no growing on the GUI
   // thread meanwhile.
