@@ -322,6 +322,11 @@ LookAheadEngine::LookAheadEngine(std::optional<ContentsQuestion> question, std::
   // Directories take the rest, and all of it where no file is read.
   maxFiles_ = question_ ? std::max<std::size_t>(1, descriptors / 4) : 0;
   maxNodes_ = std::min(MaxLiveNodes, descriptors - 2 * maxFiles_);
+  // Where few files may be open, many listings at once would keep a slow
+  // file system too busy to answer them (a share serves a few requests at a
+  // time): the listings under way stay below half the files.
+  maxListings_ =
+      question_ ? std::max<std::size_t>(2, maxFiles_ / 2) : std::numeric_limits<std::size_t>::max();
   // Left directories are handed back in batches; no growing on the GUI
   // thread meanwhile.
   leftBatch_ = std::clamp<std::size_t>(maxNodes_ / 4, 1, LeftBatch);
@@ -800,7 +805,7 @@ std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs) {
   for (;;) {
     // Directories recycled but not closed yet still count.
     const bool listingAllowed = !listings_.empty() && live_.size() + closing_.size() < maxNodes_ &&
-                                liveEntries_ < maxEntries_;
+                                liveEntries_ < maxEntries_ && listingsRunning_ < maxListings_;
     const bool answerAllowed = !answers_.empty() && question_ && openFiles_ < maxFiles_ &&
                                !Capped() && (probe_ == nullptr || !probe_->holdAnswers.load());
     if (listingAllowed && (!answerAllowed || ScanOrder()(*listings_.begin(), *answers_.begin()))) {
@@ -850,6 +855,7 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers, bool forScan) 
   // A subdirectory, or past the entries the next part of this directory.
   const bool part = job.index >= node->listing.entries.size();
   std::atomic<State>& state = node->StateOf(job.index);
+  ++listingsRunning_;
   Node* child = NewNode();
   if (child != nullptr) {
     try {
@@ -863,6 +869,7 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers, bool forScan) 
   if (child == nullptr) {
     // No memory for it: the scan lists the directory itself.
     Finish(state, State::Failed);
+    ListingEnded();
     --node->busy;
     if (node->left && node->busy == 0) {
       Recycle(node);
@@ -896,6 +903,7 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers, bool forScan) 
   }
   lock_.lock();
   NoteWaits(waited);
+  ListingEnded();
   // What was counted while it grew is counted once.
   if (child->charged > 0) {
     liveEntries_ -= child->charged;
@@ -927,6 +935,12 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers, bool forScan) 
   --node->busy;
   if (node->left && node->busy == 0) {
     Recycle(node);
+  }
+}
+
+void LookAheadEngine::ListingEnded() {
+  if (listingsRunning_-- == maxListings_ && idle_ > 0 && !listings_.empty()) {
+    work_.notify_one();
   }
 }
 
@@ -1262,7 +1276,8 @@ void LookAheadEngine::HoldListing() {
 }
 
 bool LookAheadEngine::Startable() {
-  const bool listingRoom = live_.size() + closing_.size() < maxNodes_ && liveEntries_ < maxEntries_;
+  const bool listingRoom = live_.size() + closing_.size() < maxNodes_ &&
+                           liveEntries_ < maxEntries_ && listingsRunning_ < maxListings_;
   const bool answerRoom =
       question_ && openFiles_ < maxFiles_ && !Capped() && !probe_->holdAnswers.load();
   for (const std::set<Job, ScanOrder>* queue : {&listings_, &answers_}) {

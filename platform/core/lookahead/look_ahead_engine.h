@@ -158,6 +158,9 @@ class LookAheadEngine final : public ScanHelper {
   // Reads the files of jobs marked running, all of one directory; the lock
   // is held on entry and on return, not meanwhile.
   void Answer(std::span<const Job> jobs, WorkerBuffers& buffers) REQUIRES(lock_);
+  // A listing has ended: a worker held back by the listings under way may
+  // take the next (lock held).
+  void ListingEnded() REQUIRES(lock_);
   // Stores the outcome of a job and wakes the GUI thread if it waits for it.
   void Finish(std::atomic<State>& state, State outcome);
   // Lists a directory into `node` (see LookAheadNode::List) and marks the
@@ -233,6 +236,9 @@ class LookAheadEngine final : public ScanHelper {
   // The bounds on descriptors: directories held open, files open at once.
   std::size_t maxNodes_ GUARDED_BY(lock_) = 0;
   std::size_t maxFiles_ GUARDED_BY(lock_) = 0;
+  // Listings under way, and the most at once.
+  std::size_t listingsRunning_ GUARDED_BY(lock_) = 0;
+  std::size_t maxListings_ GUARDED_BY(lock_) = 0;
   std::size_t openFiles_ GUARDED_BY(lock_) = 0;
   LookAheadCounts counts_;  // GUI thread.
   // Directories the scan leaves before it hands them back, unless they
