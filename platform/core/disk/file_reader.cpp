@@ -32,7 +32,12 @@ namespace {
 std::atomic<int> descriptorTable = -2;
 std::mutex descriptorTableMutex;
 
+thread_local int threadDescriptorTable = -1;
+
 int DescriptorTable() {
+  if (threadDescriptorTable >= 0) {
+    return threadDescriptorTable;
+  }
   int table = descriptorTable.load(std::memory_order_acquire);
   if (table != -2) {
     return table;
@@ -60,6 +65,8 @@ std::array<char, FileReaderChunkSize> sharedChunk;
 const FileReader* chunkOwner = nullptr;
 
 }  // namespace
+
+void UseThreadDescriptorTable(int table) { threadDescriptorTable = table; }
 
 UniqueFd OpenRegularFile(int directoryFd, const char* name, VirtualMounts& mounts,
                          std::int64_t* size, int* error) {

@@ -26,6 +26,9 @@ class VirtualMounts;
 // name is no regular file.
 UniqueFd OpenRegularFile(int directoryFd, const char* name, VirtualMounts& mounts,
                          std::int64_t* size, int* error);
+// For a thread with a table of descriptors of its own: the directory of its
+// table under /proc, through which OpenRegularFile reopens what it looked at.
+void UseThreadDescriptorTable(int table);
 
 class FileReader {
  public:

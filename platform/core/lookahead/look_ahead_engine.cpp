@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
@@ -22,6 +23,7 @@
 #include "platform/core/disk/dos_path.h"
 #include "platform/core/disk/drives.h"
 #include "platform/core/disk/file_attributes.h"
+#include "platform/core/disk/file_reader.h"
 #include "platform/core/disk/scan_pulse.h"
 
 namespace platform {
@@ -70,6 +72,80 @@ constexpr std::size_t CalmJobs = 256;
 // a disk or network that keeps the jobs waiting does at the second wait.
 constexpr std::size_t WaitScore = 4;
 constexpr std::size_t WidenScore = 2 * WaitScore;
+
+// Workers ranked below this list directories (and answer too); those above
+// only read candidates, each in a table of descriptors of its own, since
+// the openings and closings of many threads in the one table of the process
+// queue for its lock. Four keep ahead of fifteen readers on a hot tree.
+constexpr int Listers = 4;
+
+// Gives the calling thread a table of descriptors of its own holding none
+// but the standard three, and its directory under /proc for reopening.
+// Set in a thread whose table of descriptors is its own: the process's
+// descriptors are no longer to be closed there.
+thread_local bool ownTable = false;
+
+// ThreadSanitizer follows descriptors by their numbers across the process,
+// so it would take the same number in two tables for one descriptor: there
+// every worker stays in the process's table.
+#if defined(__SANITIZE_THREAD__)
+#define SEEKPAD_OWN_TABLES 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SEEKPAD_OWN_TABLES 0
+#endif
+#endif
+#ifndef SEEKPAD_OWN_TABLES
+#define SEEKPAD_OWN_TABLES 1
+#endif
+
+bool OwnDescriptorTable() {
+  if (!SEEKPAD_OWN_TABLES || unshare(CLONE_FILES) != 0) {
+    return false;
+  }
+  ownTable = true;
+  // The copies of the process's descriptors go: a pipe's end held here
+  // would keep its reader waiting.
+  if (close_range(3, ~0U, 0) != 0) {
+    for (int fd = 3; fd < 1024; ++fd) {
+      close(fd);
+    }
+  }
+  // Without it the reopening looks the name up again (see OpenRegularFile).
+  UseThreadDescriptorTable(open("/proc/thread-self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return true;
+}
+
+// Descriptors of the process's table let go of in a thread with a table of
+// its own, closed on the GUI thread when a look-ahead next starts or stops.
+struct Orphans {
+  std::mutex mutex;
+  std::vector<SharedFd> fds;
+};
+Orphans& TheOrphans() {
+  static auto* orphans = new Orphans;
+  return *orphans;
+}
+
+void KeepForTheProcess(SharedFd fd) {
+  Orphans& orphans = TheOrphans();
+  std::lock_guard guard(orphans.mutex);
+  try {
+    orphans.fds.push_back(std::move(fd));
+  } catch (const std::bad_alloc&) {
+    // Left open rather than closing another descriptor of this table.
+    static_cast<void>(new (std::nothrow) SharedFd(std::move(fd)));
+  }
+}
+
+void CloseOrphans() {
+  std::vector<SharedFd> fds;
+  Orphans& orphans = TheOrphans();
+  {
+    std::lock_guard guard(orphans.mutex);
+    fds.swap(orphans.fds);
+  }
+}
 
 // The waits of the calling thread so far that it chose (for the disk, the
 // network, a lock of the kernel's), unlike being put aside for another
@@ -216,6 +292,9 @@ std::size_t LookAheadEngine::DescriptorBudget() {
 std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
                                                         std::optional<ContentsQuestion> question,
                                                         std::size_t descriptors) {
+  // What readers of earlier searches let go of is closed here, in the
+  // process's own table.
+  CloseOrphans();
   if (const LookAheadProbe* probe = TheLookAheadProbe(); probe != nullptr && probe->workers > 0) {
     threads = probe->workers;
   }
@@ -294,6 +373,7 @@ std::shared_ptr<LookAheadEngine> LookAheadEngine::Start(int threads,
     probe->wake = [running] {
       { BriefLockHold hold(running->lock_); }
       running->work_.notify_all();
+      running->readWork_.notify_all();
       running->aside_.notify_all();
     };
     probe->settle = [running] { running->Settle(); };
@@ -404,6 +484,7 @@ void LookAheadEngine::Stop() {
     probe_->holdListings.notify_all();
   }
   work_.notify_all();
+  readWork_.notify_all();
   aside_.notify_all();
   room_.notify_all();
   bool ended = false;
@@ -446,6 +527,11 @@ LookAheadEngine::~LookAheadEngine() {
   retiring_.clear();
   while (!live_.empty()) {
     Recycle(live_.back());
+  }
+  if (ownTable) {
+    for (SharedFd& fd : closing_) {
+      KeepForTheProcess(std::move(fd));
+    }
   }
   closing_.clear();
   Storage& storage = TheStorage();
@@ -723,7 +809,13 @@ LookAheadEngine::State LookAheadEngine::WaitWhileRunning(std::atomic<State>& sta
 }
 
 void LookAheadEngine::WakeWorkers() {
-  const std::size_t jobs = listings_.size() + (queuedAnswers_ + AnswersAtOnce - 1) / AnswersAtOnce;
+  // Readers for the answers first; the other workers for the rest.
+  const std::size_t answers = (queuedAnswers_ + AnswersAtOnce - 1) / AnswersAtOnce;
+  const std::size_t readers = std::min(answers, idleReaders_);
+  for (std::size_t i = 0; i < readers; ++i) {
+    readWork_.notify_one();
+  }
+  const std::size_t jobs = listings_.size() + answers - readers;
   for (std::size_t i = 0; i < std::min<std::size_t>(jobs, idle_); ++i) {
     work_.notify_one();
   }
@@ -744,11 +836,16 @@ void LookAheadEngine::NoteWaits(bool waited) {
     allowed_ = processorsAllowed_;
     // Those ranked beyond go aside rather than take the next wake-up.
     work_.notify_all();
+    readWork_.notify_all();
   }
 }
 
 void LookAheadEngine::Work(WorkerBuffers& buffers, int rank) {
+  // A reader of candidates only, with a table of descriptors of its own, so
+  // that its openings and closings never queue for the process's table.
+  const bool reader = question_ && rank >= Listers && OwnDescriptorTable();
   BriefLockHold hold(lock_);
+  readers_ += reader ? 1 : 0;
   std::array<Job, AnswersAtOnce> jobs;
   std::vector<SharedFd> closing;
   while (!stopping_) {
@@ -759,8 +856,9 @@ void LookAheadEngine::Work(WorkerBuffers& buffers, int rank) {
       continue;
     }
     // Descriptors of recycled directories are closed at once, not kept until
-    // the next batch the scan hands back.
-    if (!retiring_.empty() || !closing_.empty()) {
+    // the next batch the scan hands back; not by a reader, whose table is
+    // another.
+    if (!reader && (!retiring_.empty() || !closing_.empty())) {
       for (Node* node : retiring_) {
         Retire(node);
       }
@@ -776,11 +874,11 @@ void LookAheadEngine::Work(WorkerBuffers& buffers, int rank) {
       hold.lock();
       continue;
     }
-    const std::size_t count = Pick(jobs);
+    const std::size_t count = Pick(jobs, reader);
     if (count == 0) {
-      ++idle_;
-      work_.wait(hold);
-      --idle_;
+      ++(reader ? idleReaders_ : idle_);
+      (reader ? readWork_ : work_).wait(hold);
+      --(reader ? idleReaders_ : idle_);
       continue;
     }
     if (!buffers.worked.load(std::memory_order_relaxed)) {
@@ -796,19 +894,22 @@ void LookAheadEngine::Work(WorkerBuffers& buffers, int rank) {
       }
       Run(jobs[0], buffers);
     } else {
-      Answer(std::span<const Job>(jobs.data(), count), buffers);
+      Answer(std::span<const Job>(jobs.data(), count), buffers, reader);
     }
   }
 }
 
-std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs) {
+std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs, bool answersOnly) {
   for (;;) {
     // Directories recycled but not closed yet still count.
-    const bool listingAllowed = !listings_.empty() && live_.size() + closing_.size() < maxNodes_ &&
+    const bool listingAllowed = !answersOnly && !listings_.empty() &&
+                                live_.size() + closing_.size() < maxNodes_ &&
                                 liveEntries_ < maxEntries_ && listingsRunning_ < maxListings_;
     const bool answerAllowed = !answers_.empty() && question_ && openFiles_ < maxFiles_ &&
                                !Capped() && (probe_ == nullptr || !probe_->holdAnswers.load());
-    if (listingAllowed && (!answerAllowed || ScanOrder()(*listings_.begin(), *answers_.begin()))) {
+    // Where readers answer, the others list first.
+    if (listingAllowed &&
+        (!answerAllowed || readers_ > 0 || ScanOrder()(*listings_.begin(), *answers_.begin()))) {
       const Job job = *listings_.begin();
       listings_.erase(listings_.begin());
       State queued = State::Queued;
@@ -944,10 +1045,19 @@ void LookAheadEngine::ListingEnded() {
   }
 }
 
-void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers) {
+void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers, bool reader) {
   Node* node = jobs.front().node;
   const bool watch = allAllowed_ > processorsAllowed_;
+  const int shared = node->fd.Get();
   lock_.unlock();
+  // A reader takes the directory into its own table, as the very one open.
+  UniqueFd own;
+  if (reader) {
+    std::array<char, 40> path{};
+    std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", shared);
+    own.Reset(open(path.data(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
+  const int directory = reader ? own.Get() : shared;
   const JobWatch watched(watch);
   // Every file is opened before the first is read, so that on a cold cache
   // the disk has all their first reads at once rather than one at a time.
@@ -961,7 +1071,12 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers) 
       continue;
     }
     const PreparedListing::Entry& entry = node->listing.entries[jobs[i].index];
-    files[i] = OpenCandidate(node->fd.Get(), node->listing.CName(entry), mounts_, &sizes[i]);
+    files[i] = directory >= 0
+                   ? OpenCandidate(directory, node->listing.CName(entry), mounts_, &sizes[i])
+                   : UniqueFd();
+    if (directory < 0) {
+      sizes[i] = -1;
+    }
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
@@ -1184,7 +1299,11 @@ void LookAheadEngine::Recycle(Node* node) {
     try {
       closing_.push_back(std::move(node->fd));
     } catch (const std::bad_alloc&) {
-      // Closed here, under the lock, rather than not at all.
+      // Closed here, under the lock, rather than not at all; not in a
+      // table that is not the process's.
+      if (ownTable) {
+        KeepForTheProcess(std::move(node->fd));
+      }
     }
   }
   Detach(node);
@@ -1236,7 +1355,8 @@ void LookAheadEngine::Settle() {
     const std::size_t held = static_cast<std::size_t>(probe_->listingsHeld.load());
     // A wide listing waiting for room counts as parked: it goes on once the
     // scan leaves directories or waits for it.
-    const std::size_t resting = idle_ + asideIdle_ + static_cast<std::size_t>(roomWaiters_.load());
+    const std::size_t resting =
+        idle_ + idleReaders_ + asideIdle_ + static_cast<std::size_t>(roomWaiters_.load());
     if (held > 0 && resting + held == static_cast<std::size_t>(workers_)) {
       break;
     }

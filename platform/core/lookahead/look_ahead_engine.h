@@ -144,7 +144,7 @@ class LookAheadEngine final : public ScanHelper {
   // The first jobs in the scan's order that may start now, each marked
   // running (lock held): one listing, or up to AnswersAtOnce files of one
   // directory.
-  std::size_t Pick(std::array<Job, AnswersAtOnce>& jobs) REQUIRES(lock_);
+  std::size_t Pick(std::array<Job, AnswersAtOnce>& jobs, bool answersOnly) REQUIRES(lock_);
   // Lists the subdirectory of a job marked running, for the scan itself or
   // ahead of it; the lock is held on entry and on return, not meanwhile.
   void Run(const Job& job, WorkerBuffers& buffers, bool forScan = false) REQUIRES(lock_);
@@ -157,7 +157,7 @@ class LookAheadEngine final : public ScanHelper {
   bool FirstGrowing(const Node& node) const REQUIRES(lock_);
   // Reads the files of jobs marked running, all of one directory; the lock
   // is held on entry and on return, not meanwhile.
-  void Answer(std::span<const Job> jobs, WorkerBuffers& buffers) REQUIRES(lock_);
+  void Answer(std::span<const Job> jobs, WorkerBuffers& buffers, bool reader) REQUIRES(lock_);
   // A listing has ended: a worker held back by the listings under way may
   // take the next (lock held).
   void ListingEnded() REQUIRES(lock_);
@@ -218,8 +218,13 @@ class LookAheadEngine final : public ScanHelper {
   std::vector<Node*> growing_ GUARDED_BY(lock_);  // Wide listings under way,
   std::size_t growingEntries_ GUARDED_BY(lock_) = 0;  // and their entries.
   std::size_t idle_ GUARDED_BY(lock_) = 0;            // Workers waiting for a job.
-  std::condition_variable_any aside_;                 // More workers may take jobs.
-  std::size_t asideIdle_ GUARDED_BY(lock_) = 0;       // Workers waiting there.
+  // Workers that only read candidates, with tables of descriptors of their
+  // own, wait here.
+  std::condition_variable_any readWork_;
+  std::size_t idleReaders_ GUARDED_BY(lock_) = 0;
+  std::size_t readers_ GUARDED_BY(lock_) = 0;
+  std::condition_variable_any aside_;            // More workers may take jobs.
+  std::size_t asideIdle_ GUARDED_BY(lock_) = 0;  // Workers waiting there.
   // Workers that may take jobs: those ranked below. One per processor, or
   // all while jobs wait; how many jobs in a row did not wait.
   int allowed_ GUARDED_BY(lock_) = 0;
