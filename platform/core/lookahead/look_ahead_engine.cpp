@@ -76,8 +76,9 @@ constexpr std::size_t WidenScore = 2 * WaitScore;
 // Workers ranked below this list directories (and answer too); those above
 // only read candidates, each in a table of descriptors of its own, since
 // the openings and closings of many threads in the one table of the process
-// queue for its lock. Four keep ahead of fifteen readers on a hot tree.
-constexpr int Listers = 4;
+// queue for its lock. Five keep ahead of ten readers on a hot tree and on a
+// cold one.
+constexpr int Listers = 5;
 
 // Gives the calling thread a table of descriptors of its own holding none
 // but the standard three, and its directory under /proc for reopening.
