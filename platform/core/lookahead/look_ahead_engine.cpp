@@ -80,8 +80,6 @@ constexpr std::size_t WidenScore = 2 * WaitScore;
 // cold one.
 constexpr int Listers = 5;
 
-// Gives the calling thread a table of descriptors of its own holding none
-// but the standard three, and its directory under /proc for reopening.
 // Set in a thread whose table of descriptors is its own: the process's
 // descriptors are no longer to be closed there.
 thread_local bool ownTable = false;
@@ -100,6 +98,8 @@ thread_local bool ownTable = false;
 #define SEEKPAD_OWN_TABLES 1
 #endif
 
+// Gives the calling thread a table of descriptors of its own holding none
+// but the standard three, and its directory under /proc for reopening.
 bool OwnDescriptorTable() {
   if (!SEEKPAD_OWN_TABLES || unshare(CLONE_FILES) != 0) {
     return false;
@@ -118,7 +118,7 @@ bool OwnDescriptorTable() {
 }
 
 // Descriptors of the process's table let go of in a thread with a table of
-// its own, closed on the GUI thread when a look-ahead next starts or stops.
+// its own, closed on the GUI thread when the next look-ahead starts.
 struct Orphans {
   std::mutex mutex;
   std::vector<SharedFd> fds;
@@ -581,14 +581,8 @@ PreparedDirectory LookAheadEngine::TakeDirectory(const ScanCursor& cursor, std::
       Run({top, *index}, *buffers_[0], true);
     }
   } else if (now == State::Running) {
-    // A wide listing under way waits for room no more: the scan waits for it.
     BriefLockHold hold(lock_);
-    if (Node* listing = top->children[*index]; listing != nullptr && !listing->wanted) {
-      listing->wanted = true;
-      if (roomWaiters_.load() > 0) {
-        room_.notify_all();
-      }
-    }
+    Want(top->children[*index]);
   }
   now = WaitWhileRunning(state);
   // The child is retired only with its parent, which the scan is in.
@@ -669,12 +663,8 @@ const PreparedListing* LookAheadEngine::TakeNextPart(std::uint64_t directoryId) 
       ++top->busy;
       ++counts_.listedByScan;
       Run({top, end}, *buffers_[0], true);
-    } else if (now == State::Running && top->nextPart != nullptr) {
-      // A wide listing under way waits for room no more.
-      top->nextPart->wanted = true;
-      if (roomWaiters_.load() > 0) {
-        room_.notify_all();
-      }
+    } else if (now == State::Running) {
+      Want(top->nextPart);
     }
   }
   now = WaitWhileRunning(state);
@@ -695,6 +685,15 @@ const PreparedListing* LookAheadEngine::TakeNextPart(std::uint64_t directoryId) 
   ++counts_.listingsTaken;
   HandBack(top);
   return &part->listing;
+}
+
+void LookAheadEngine::Want(Node* listing) {
+  if (listing != nullptr && !listing->wanted) {
+    listing->wanted = true;
+    if (roomWaiters_.load() > 0) {
+      room_.notify_all();
+    }
+  }
 }
 
 void LookAheadEngine::Detach(Node* node) {

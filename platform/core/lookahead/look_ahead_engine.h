@@ -170,6 +170,9 @@ class LookAheadEngine final : public ScanHelper {
   // Marks the jobs a listing just made brings: its subdirectories, and its
   // files that are candidates.
   bool Mark(Node& node);
+  // The scan waits for the listing under way into `listing` (null: none):
+  // where it waits for room, it goes on (lock held).
+  void Want(Node* listing) REQUIRES(lock_);
   // Unhooks a node from the node it was listed for (lock held).
   void Detach(Node* node) REQUIRES(lock_);
   // A directory, or the part of one, the scan is done with, handed to the
