@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -641,4 +642,44 @@ TEST(LookAheadProgress, AWorkerFindsATextAcrossTheEndOfAChunk) {
       EXPECT_EQ(probe.probe.counts.answersPrepared, starts.size()) << Counts(probe.probe.counts);
     }
   }
+}
+
+// Candidates that are not in memory (a cold disk) are opened together and
+// read afterwards: their answers are the scan's, and they are still the
+// workers' to give.
+TEST(LookAheadProgress, CandidatesNotInMemoryAreAnsweredAheadAsTheScanAnswersThem) {
+  Watchdog watchdog(60);
+  SearchSession session;
+  std::vector<std::string> files;
+  for (int i = 0; i < 8; ++i) {
+    std::string contents(100000, '.');
+    // Hits in the first chunk and past it; every other file misses.
+    if (i % 2 == 0) {
+      contents.replace(i < 4 ? 10 : 90000, Needle.size(), Needle);
+    }
+    files.push_back(session.tree.Write("m/f" + std::to_string(i) + ".txt", contents));
+  }
+  ASSERT_NE(session.Start(), nullptr);
+  session.Tick("TXT");
+  const Paths expected = Expected(session, "m", Mode::Contents, Needle);
+  ASSERT_EQ(expected.size(), 4u);
+  // Out of the page cache: written back, then dropped.
+  for (const std::string& path : files) {
+    const platform::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(file.IsOpen());
+    ASSERT_EQ(fsync(file.Get()), 0);
+    ASSERT_EQ(posix_fadvise(file.Get(), 0, 0, POSIX_FADV_DONTNEED), 0);
+    void* map = mmap(nullptr, 100000, PROT_READ, MAP_SHARED, file.Get(), 0);
+    ASSERT_NE(map, MAP_FAILED);
+    std::vector<unsigned char> resident((100000 + 4095) / 4096);
+    ASSERT_EQ(mincore(map, 100000, resident.data()), 0);
+    munmap(map, 100000);
+    if (std::any_of(resident.begin(), resident.end(),
+                    [](unsigned char page) { return page & 1; })) {
+      GTEST_SKIP() << "this file system keeps " << path << " in memory";
+    }
+  }
+  ScopedProbe probe;
+  EXPECT_EQ(FindWith(session, 4, Needle, "D:\\m", Mode::Contents), expected);
+  EXPECT_EQ(probe.probe.counts.answersPrepared, files.size()) << Counts(probe.probe.counts);
 }

@@ -24,25 +24,26 @@ UniqueFd OpenCandidate(int directoryFd, const char* name, VirtualMounts& mounts,
                        std::int64_t* size) {
   int error = 0;
   UniqueFd file = OpenRegularFile(directoryFd, name, mounts, size, &error);
-  if (!file.IsOpen()) {
-    // Not opened here (out of descriptors, say): only the scan can tell.
-    if (error != 0) {
-      *size = -1;
-    }
-    return {};
-  }
-  if (*size > 0) {
-    posix_fadvise(file.Get(), 0, std::min<off_t>(*size, ReadAheadBytes), POSIX_FADV_WILLNEED);
+  // Not opened here (out of descriptors, say): only the scan can tell.
+  if (!file.IsOpen() && error != 0) {
+    *size = -1;
   }
   return file;
 }
 
+void AdviseFirstReads(const UniqueFd& file, std::int64_t size) {
+  if (size > 0) {
+    posix_fadvise(file.Get(), 0, std::min<off_t>(size, ReadAheadBytes), POSIX_FADV_WILLNEED);
+  }
+}
+
 std::optional<bool> FileHoldsText(const ContentsQuestion& question, const UniqueFd& file,
                                   std::int64_t size, std::span<unsigned char> chunk,
-                                  const std::atomic<bool>& stopping) {
+                                  const std::atomic<bool>& stopping, bool* notCached) {
   // A file that reports a size ends once that many bytes are read; one
   // that reported 0 is read until a read returns nothing.
   std::int64_t position = 0;
+  bool uncached = false;
   auto read = [&](std::span<unsigned char> run) -> std::size_t {
     if (size > 0 && position >= size) {
       return 0;
@@ -55,16 +56,33 @@ std::optional<bool> FileHoldsText(const ContentsQuestion& question, const Unique
     if (size > 0 && static_cast<std::int64_t>(room) > size - position) {
       room = static_cast<std::size_t>(size - position);
     }
-    const ssize_t count =
-        ReadSome(file.Get(), std::span<char>(reinterpret_cast<char*>(run.data()), room));
+    const std::span<char> bytes(reinterpret_cast<char*>(run.data()), room);
+    ssize_t count = 0;
+    if (notCached != nullptr && position == 0) {
+      // A file read ahead of the scan is mostly in memory already: then this
+      // read is all the file costs. Where reads cannot be asked not to wait
+      // (EOPNOTSUPP), the file is taken as not in memory.
+      count = ReadCachedSome(file.Get(), bytes);
+      if (count < 0 && (errno == EAGAIN || errno == EOPNOTSUPP)) {
+        uncached = true;
+        return 0;
+      }
+    } else {
+      count = ReadSome(file.Get(), bytes);
+    }
     if (count <= 0) {
       return 0;
     }
     position += count;
     return static_cast<std::size_t>(count);
   };
-  return RunsHoldText(question, chunk.first(MaxContentsOverlap + ContentsChunkSize), read,
-                      &stopping);
+  const std::optional<bool> holds =
+      RunsHoldText(question, chunk.first(MaxContentsOverlap + ContentsChunkSize), read, &stopping);
+  if (uncached) {
+    *notCached = true;
+    return std::nullopt;
+  }
+  return holds;
 }
 
 }  // namespace platform

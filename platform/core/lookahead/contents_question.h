@@ -81,21 +81,26 @@ inline std::atomic<void (*)(int)> WorkerReadHook = nullptr;
 
 // The file `name` of the directory `directoryFd` opened as the file reader
 // opens it (never a FIFO or device, even one swapped in since the listing),
-// with its size; empty when it is no
-// regular file or lies on a virtual file system, which never holds the text,
-// and empty with a size of -1 when it could not be opened (out of
-// descriptors, say): then only the file reader itself can tell. The first
-// bytes are asked of the disk at once, so that the reads of a worker's next
-// files are under way while it reads this one.
+// with its size; empty when it is no regular file or lies on a virtual file
+// system, which never holds the text, and empty with a size of -1 when it
+// could not be opened (out of descriptors, say): then only the file reader
+// itself can tell.
 UniqueFd OpenCandidate(int directoryFd, const char* name, VirtualMounts& mounts,
                        std::int64_t* size);
+
+// Asks the disk at once for the first bytes of the open candidate `file` of
+// `size` bytes, so that the reads of a worker's next files are under way
+// while it reads this one.
+void AdviseFirstReads(const UniqueFd& file, std::int64_t size);
 
 // Whether the open candidate `file` of `size` bytes holds the question's
 // text, read in the file reader's steps. `chunk` holds MaxContentsOverlap +
 // ContentsChunkSize bytes. Nullopt when `stopping` is set before the file is
-// read to its end.
+// read to its end. With `notCached`, the first read takes only what is in
+// memory already: when nothing is, it reads nothing, sets `*notCached` and
+// returns nullopt, and the file is as it was opened.
 std::optional<bool> FileHoldsText(const ContentsQuestion& question, const UniqueFd& file,
                                   std::int64_t size, std::span<unsigned char> chunk,
-                                  const std::atomic<bool>& stopping);
+                                  const std::atomic<bool>& stopping, bool* notCached = nullptr);
 
 }  // namespace platform

@@ -1059,10 +1059,21 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers, 
   }
   const int directory = reader ? own.Get() : shared;
   const JobWatch watched(watch);
-  // Every file is opened before the first is read, so that on a cold cache
-  // the disk has all their first reads at once rather than one at a time.
+  auto settle = [&](std::size_t i, State outcome) {
+    if (outcome == State::Holds) {
+      knownHits_.fetch_add(1);
+    }
+    Finish(node->states[jobs[i].index], outcome);
+  };
+  auto outcomeOf = [](std::optional<bool> holds) {
+    return !holds ? State::None : *holds ? State::Holds : State::Lacks;
+  };
+  // A file whose first bytes are in memory is read at once. Every other one
+  // is opened before the first of them is read, so that on a cold cache the
+  // disk has all their first reads at once rather than one at a time.
   std::array<UniqueFd, AnswersAtOnce> files;
   std::array<std::int64_t, AnswersAtOnce> sizes{};
+  std::array<bool, AnswersAtOnce> settled{};
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     // Once the cap is known to be reached nothing more is opened: the scan
     // reads itself what it still asks before it gets there.
@@ -1077,23 +1088,34 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers, 
     if (directory < 0) {
       sizes[i] = -1;
     }
+    if (!files[i].IsOpen()) {
+      continue;
+    }
+    bool notCached = false;
+    const std::optional<bool> holds =
+        FileHoldsText(*question_, files[i], sizes[i], buffers.chunk, readNoMore_, &notCached);
+    if (notCached) {
+      AdviseFirstReads(files[i], sizes[i]);
+      continue;
+    }
+    files[i].Reset();
+    settle(i, outcomeOf(holds));
+    settled[i] = true;
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    const Job& job = jobs[i];
+    if (settled[i]) {
+      continue;
+    }
     State outcome = State::Lacks;
     if (files[i].IsOpen()) {
-      const std::optional<bool> holds =
-          FileHoldsText(*question_, files[i], sizes[i], buffers.chunk, readNoMore_);
-      outcome = !holds ? State::None : *holds ? State::Holds : State::Lacks;
+      outcome =
+          outcomeOf(FileHoldsText(*question_, files[i], sizes[i], buffers.chunk, readNoMore_));
     } else if (sizes[i] < 0) {
       // Not opened here: left to the scan, which may open it.
       outcome = State::None;
     }
     files[i].Reset();
-    if (outcome == State::Holds) {
-      knownHits_.fetch_add(1);
-    }
-    Finish(node->states[job.index], outcome);
+    settle(i, outcome);
   }
   const bool waited = watched.Waited();
   lock_.lock();

@@ -3,6 +3,7 @@
 #include "platform/core/posix/posix_io.h"
 
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,16 @@ ssize_t ReadSome(int fd, std::span<char> buffer) {
   ssize_t count;
   do {
     count = read(fd, buffer.data(), buffer.size());
+  } while (count < 0 && errno == EINTR);
+  return count;
+}
+
+ssize_t ReadCachedSome(int fd, std::span<char> buffer) {
+  iovec vector{buffer.data(), buffer.size()};
+  ssize_t count;
+  do {
+    // At the current position (-1), which it moves as read(2) does.
+    count = preadv2(fd, &vector, 1, -1, RWF_NOWAIT);
   } while (count < 0 && errno == EINTR);
   return count;
 }

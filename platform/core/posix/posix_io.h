@@ -71,6 +71,9 @@ class SharedFd {
 
 // One read(2) into the buffer; the count read, 0 at the end, -1 on failure.
 ssize_t ReadSome(int fd, std::span<char> buffer);
+// ReadSome of only what is in the page cache already: fails with EAGAIN
+// when nothing is (EOPNOTSUPP where reads cannot be asked not to wait).
+ssize_t ReadCachedSome(int fd, std::span<char> buffer);
 // Reads until the buffer is full or the end comes; the count read, or -1 on
 // a failure (what was read before it is lost).
 ssize_t ReadAll(int fd, std::span<char> buffer);
