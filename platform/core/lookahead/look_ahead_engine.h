@@ -90,7 +90,7 @@ class LookAheadEngine final : public ScanHelper {
   using State = LookAheadNode::State;
 
   // Files of one directory a worker takes at once.
-  static constexpr std::size_t AnswersAtOnce = 4;
+  static constexpr std::size_t AnswersAtOnce = 16;
 
   struct Job {
     Node* node = nullptr;
