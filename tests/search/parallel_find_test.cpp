@@ -785,6 +785,9 @@ void StallingRead(int fd) {
 // before the cap are slowed down, so that the workers have opened files
 // past it by the time it is reached; those stall for ten seconds, or until
 // the test lets them go: a Find that waited for them would end after them.
+// Also with every worker on one processor, where the slowed hits must not
+// all be left to one worker: the scan would then reach the cap long before
+// any other worker got past it.
 TEST(ParallelFind, EndsWithoutWaitingForAStalledFilePastTheCap) {
   Watchdog watchdog(120);
   SearchSession session;
@@ -805,25 +808,49 @@ TEST(ParallelFind, EndsWithoutWaitingForAStalledFilePastTheCap) {
   }
   ASSERT_NE(session.Start(), nullptr);
   session.Tick("TXT");
-  stalls = &table;
-  platform::WorkerReadHook = &StallingRead;
-  // On a busy machine the workers may not get past the cap before the scan
-  // reaches it: then the Find is tried again.
-  Observed observed;
-  int stallingAtTheEnd = 0;
-  for (int attempt = 0; attempt < 10 && table.stalledInAll == 0; ++attempt) {
-    observed = FindWith(session, 16, Needle, "D:\\s", Mode::Contents);
-    stallingAtTheEnd = table.stalling;
+  cpu_set_t allProcessors;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allProcessors, &allProcessors), 0);
+  for (const bool oneProcessor : {false, true}) {
+    SCOPED_TRACE(oneProcessor ? "on one processor" : "on every processor");
+    if (oneProcessor) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allProcessors)) {
+          CPU_SET(cpu, &one);
+          break;
+        }
+      }
+      ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    }
+    table.released = false;
+    table.stalledInAll = 0;
+    stalls = &table;
+    platform::WorkerReadHook = &StallingRead;
+    // On a busy machine the workers may not get past the cap before the
+    // scan reaches it: then the Find is tried again, a few times.
+    const auto start = std::chrono::steady_clock::now();
+    Observed observed;
+    int attempts = 0;
+    int stallingAtTheEnd = 0;
+    for (; attempts < 5 && table.stalledInAll == 0; ++attempts) {
+      observed = FindWith(session, 16, Needle, "D:\\s", Mode::Contents);
+      stallingAtTheEnd = table.stalling;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The workers that stalled end now, before the table goes.
+    table.released = true;
+    for (int wait = 0; wait < 500 && table.stalling > 0; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    platform::WorkerReadHook = nullptr;
+    ASSERT_EQ(sched_setaffinity(0, sizeof allProcessors, &allProcessors), 0);
+    EXPECT_EQ(observed.caption, "256 (Max) Files Found");
+    ASSERT_GT(table.stalledInAll.load(), 0)
+        << "no worker was past the cap in " << attempts << " Finds, " << seconds << " s";
+    EXPECT_GT(stallingAtTheEnd, 0) << "the Find waited for the workers stuck past the cap";
   }
-  // The workers that stalled end now, before the table goes.
-  table.released = true;
-  for (int wait = 0; wait < 500 && table.stalling > 0; ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  platform::WorkerReadHook = nullptr;
-  EXPECT_EQ(observed.caption, "256 (Max) Files Found");
-  ASSERT_GT(table.stalledInAll.load(), 0) << "no worker was past the cap";
-  EXPECT_GT(stallingAtTheEnd, 0) << "the Find waited for the workers stuck past the cap";
 }
 
 // A FIFO put in place of a listed regular file between the listing and the

@@ -928,7 +928,9 @@ std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs, bool ans
     std::uint32_t index = answers_.begin()->index;
     answers_.erase(answers_.begin());
     node->answerCursor = Node::NoCursor;
-    const std::size_t most = std::min(jobs.size(), maxFiles_ - openFiles_);
+    const std::size_t batch =
+        allAllowed_ > processorsAllowed_ ? AnswersAtOnceAmongMore : jobs.size();
+    const std::size_t most = std::min(batch, maxFiles_ - openFiles_);
     for (; count < most && index < node->states.size(); ++index) {
       // A file the scan has claimed is not read here.
       State queued = State::Queued;

@@ -89,8 +89,13 @@ class LookAheadEngine final : public ScanHelper {
   using Node = LookAheadNode;
   using State = LookAheadNode::State;
 
-  // Files of one directory a worker takes at once.
+  // Files of one directory a worker takes at once: many, so that the lock
+  // is taken once for them; fewer where there are more workers than
+  // processors, which is for file systems that keep reads waiting: a file
+  // that waits holds up only the few taken with it, and the others are read
+  // by more workers at the same time.
   static constexpr std::size_t AnswersAtOnce = 16;
+  static constexpr std::size_t AnswersAtOnceAmongMore = 4;
 
   struct Job {
     Node* node = nullptr;
