@@ -60,10 +60,11 @@ std::optional<bool> FileHoldsText(const ContentsQuestion& question, const Unique
     ssize_t count = 0;
     if (notCached != nullptr && position == 0) {
       // A file read ahead of the scan is mostly in memory already: then this
-      // read is all the file costs. Where reads cannot be asked not to wait
-      // (EOPNOTSUPP), the file is taken as not in memory.
+      // read is all the file costs. Whatever else stops it (EOPNOTSUPP where
+      // reads cannot be asked not to wait, an older kernel), the file is
+      // taken as not in memory and read as usual, which then tells an error.
       count = ReadCachedSome(file.Get(), bytes);
-      if (count < 0 && (errno == EAGAIN || errno == EOPNOTSUPP)) {
+      if (count < 0) {
         uncached = true;
         return 0;
       }
