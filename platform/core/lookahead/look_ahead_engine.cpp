@@ -995,7 +995,7 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers, bool forScan) 
   lock_.unlock();
   const JobWatch watched(watch);
   const long roomWaitsBefore = roomWaits;
-  const std::function<bool()> grow = [this, child] { return GrowListing(*child); };
+  const std::function<bool()> grow = [this, child, watch] { return GrowListing(*child, watch); };
   const bool listed =
       part ? child->ListNextPart(*node, buffers.raw, partEntries_, &grow) && Mark(*child)
            : List(*child, node->fd.Get(), node->listing.CName(node->listing.entries[job.index]),
@@ -1139,11 +1139,18 @@ void LookAheadEngine::Finish(std::atomic<State>& state, State outcome) {
   }
 }
 
-bool LookAheadEngine::GrowListing(Node& node) {
+bool LookAheadEngine::GrowListing(Node& node, bool watched) {
+  // Only where the job's waits are looked at.
   struct Count {
-    long before = ThreadWaits();
-    ~Count() { roomWaits += ThreadWaits() - before; }
-  } count;
+    explicit Count(bool watch) : on(watch), before(watch ? ThreadWaits() : 0) {}
+    ~Count() {
+      if (on) {
+        roomWaits += ThreadWaits() - before;
+      }
+    }
+    bool on;
+    long before;
+  } count(watched);
   BriefLockHold hold(lock_);
   for (;;) {
     // Not wanted once the scan has left the directory it is in, or has

@@ -155,8 +155,9 @@ class LookAheadEngine final : public ScanHelper {
   void Run(const Job& job, WorkerBuffers& buffers, bool forScan = false) REQUIRES(lock_);
   // Room for GrowthStep more entries in the wide listing under way of
   // `node`: waits for it unless the scan waits for the listing; false when
-  // the listing is no longer wanted (the lock is not held).
-  bool GrowListing(Node& node);
+  // the listing is no longer wanted (the lock is not held). Where the job's
+  // waits are `watched`, those for room are set aside as none of the disk's.
+  bool GrowListing(Node& node, bool watched);
   // Whether no other wide listing under way that the scan does not wait for
   // comes before `node` in the scan's order (lock held).
   bool FirstGrowing(const Node& node) const REQUIRES(lock_);
