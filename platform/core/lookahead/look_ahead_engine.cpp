@@ -690,9 +690,13 @@ const PreparedListing* LookAheadEngine::TakeNextPart(std::uint64_t directoryId) 
 void LookAheadEngine::Want(Node* listing) {
   if (listing != nullptr && !listing->wanted) {
     listing->wanted = true;
-    if (roomWaiters_.load() > 0) {
-      room_.notify_all();
-    }
+    WakeRoomWaiters();
+  }
+}
+
+void LookAheadEngine::WakeRoomWaiters() {
+  if (roomWaiters_.load() > 0) {
+    room_.notify_all();
   }
 }
 
@@ -928,8 +932,7 @@ std::size_t LookAheadEngine::Pick(std::array<Job, AnswersAtOnce>& jobs, bool ans
     std::uint32_t index = answers_.begin()->index;
     answers_.erase(answers_.begin());
     node->answerCursor = Node::NoCursor;
-    const std::size_t batch =
-        allAllowed_ > processorsAllowed_ ? AnswersAtOnceAmongMore : jobs.size();
+    const std::size_t batch = MoreWorkersThanProcessors() ? AnswersAtOnceAmongMore : jobs.size();
     const std::size_t most = std::min(batch, maxFiles_ - openFiles_);
     for (; count < most && index < node->states.size(); ++index) {
       // A file the scan has claimed is not read here.
@@ -991,7 +994,7 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers, bool forScan) 
   child->wanted = forScan;
   (part ? node->nextPart : node->children[job.index]) = child;
   // Only where there are more workers than processors is it worth a look.
-  const bool watch = allAllowed_ > processorsAllowed_;
+  const bool watch = MoreWorkersThanProcessors();
   lock_.unlock();
   const JobWatch watched(watch);
   const long roomWaitsBefore = roomWaits;
@@ -1013,9 +1016,7 @@ void LookAheadEngine::Run(const Job& job, WorkerBuffers& buffers, bool forScan) 
     growingEntries_ -= child->charged;
     child->charged = 0;
     std::erase(growing_, child);
-    if (roomWaiters_.load() > 0) {
-      room_.notify_all();
-    }
+    WakeRoomWaiters();
   }
   if (listed) {
     liveEntries_ += child->listing.entries.size();
@@ -1049,7 +1050,7 @@ void LookAheadEngine::ListingEnded() {
 
 void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers, bool reader) {
   Node* node = jobs.front().node;
-  const bool watch = allAllowed_ > processorsAllowed_;
+  const bool watch = MoreWorkersThanProcessors();
   const int shared = node->fd.Get();
   lock_.unlock();
   // A reader takes the directory into its own table, as the very one open.
@@ -1078,18 +1079,14 @@ void LookAheadEngine::Answer(std::span<const Job> jobs, WorkerBuffers& buffers, 
   std::array<bool, AnswersAtOnce> settled{};
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     // Once the cap is known to be reached nothing more is opened: the scan
-    // reads itself what it still asks before it gets there.
-    if (Capped()) {
+    // reads itself what it still asks before it gets there; so it does
+    // where a reader could not take the directory into its table.
+    if (Capped() || directory < 0) {
       sizes[i] = -1;
       continue;
     }
     const PreparedListing::Entry& entry = node->listing.entries[jobs[i].index];
-    files[i] = directory >= 0
-                   ? OpenCandidate(directory, node->listing.CName(entry), mounts_, &sizes[i])
-                   : UniqueFd();
-    if (directory < 0) {
-      sizes[i] = -1;
-    }
+    files[i] = OpenCandidate(directory, node->listing.CName(entry), mounts_, &sizes[i]);
     if (!files[i].IsOpen()) {
       continue;
     }
@@ -1269,9 +1266,7 @@ bool LookAheadEngine::QueueAnswers(Node& node, std::uint32_t from) {
 void LookAheadEngine::Retire(Node* node) {
   node->left = true;
   // A wide listing below it waiting for room is not wanted any more.
-  if (roomWaiters_.load() > 0) {
-    room_.notify_all();
-  }
+  WakeRoomWaiters();
   if (node->answerCursor != Node::NoCursor) {
     answers_.erase({node, node->answerCursor});
     node->answerCursor = Node::NoCursor;
@@ -1347,9 +1342,7 @@ void LookAheadEngine::Recycle(Node* node) {
     node->nextPart->parent = nullptr;
   }
   liveEntries_ -= node->listing.entries.size();
-  if (roomWaiters_.load() > 0) {
-    room_.notify_all();
-  }
+  WakeRoomWaiters();
   Node* last = live_.back();
   live_[node->liveIndex] = last;
   last->liveIndex = node->liveIndex;

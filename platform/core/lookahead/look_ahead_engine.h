@@ -179,6 +179,13 @@ class LookAheadEngine final : public ScanHelper {
   // The scan waits for the listing under way into `listing` (null: none):
   // where it waits for room, it goes on (lock held).
   void Want(Node* listing) REQUIRES(lock_);
+  // Wide listings waiting for room look at it again (lock held).
+  void WakeRoomWaiters() REQUIRES(lock_);
+  // Where there are more workers than processors: then their jobs' waits
+  // are looked at, and a worker takes fewer candidates at a time.
+  bool MoreWorkersThanProcessors() const REQUIRES(lock_) {
+    return allAllowed_ > processorsAllowed_;
+  }
   // Unhooks a node from the node it was listed for (lock held).
   void Detach(Node* node) REQUIRES(lock_);
   // A directory, or the part of one, the scan is done with, handed to the

@@ -131,14 +131,9 @@ void LookAheadNode::Clear() {
   parent = nullptr;
   key.clear();
   fd.Reset();
-  listing.entries.clear();
-  listing.names.clear();
-  listing.rest.reset();
-  listing.restFd.Reset();
+  Forget();
   nextPart = nullptr;
   nextPartState.store(State::None, std::memory_order_relaxed);
-  states.Assign(0);
-  children.clear();
   // A node kept for the next directory keeps the room of an ordinary one
   // only: a few wide directories must not leave every pooled node wide.
   if (listing.entries.capacity() > KeptEntries) {
